@@ -1,0 +1,1 @@
+extern "C" int HxDgPlaceholder() { return 0; }

@@ -1,0 +1,1 @@
+extern "C" int HxOidAccessPlaceholder() { return 0; }
