@@ -7,6 +7,9 @@ namespace {
 BootHook g_hook = nullptr;
 std::once_flag* g_once = new std::once_flag;
 std::mutex g_mutex;
+// Set while this thread runs the hook: the hook fills the tables through
+// entries that call ensureMachine() again, which must not wait on itself.
+thread_local bool t_booting = false;
 }  // namespace
 
 void setBootHook(BootHook hook) {
@@ -15,12 +18,22 @@ void setBootHook(BootHook hook) {
 }
 
 void ensureMachine() {
+    if (t_booting) return;
     BootHook hook;
+    std::once_flag* once;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         hook = g_hook;
+        once = g_once;
     }
-    if (hook) std::call_once(*g_once, hook);
+    if (!hook) return;
+    std::call_once(*once, [hook] {
+        struct Booting {
+            Booting() { t_booting = true; }
+            ~Booting() { t_booting = false; }
+        } booting;
+        hook();
+    });
 }
 
 void resetBooted() {

@@ -2,6 +2,14 @@
 // boot hook when it loads; every stand-in calls ensureMachine() before it looks
 // at its tables, so the machine description is read at first use, after the
 // process's environment is set.
+//
+// The entries that read or use the tables call ensureMachine(); the entries
+// with which the machine fills them (addDevNode, regPut, registerDevice,
+// registerBuiltinDriver, setPhysReader, registerIoRange, setIoPermissionMap,
+// the clear functions and the switches) do not, so that a test can build its
+// own machine without the default one being booted first. The clock and the
+// register windows never boot the machine. A hook that itself calls an entry
+// that boots is not re-entered.
 #pragma once
 
 namespace plat {

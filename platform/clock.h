@@ -37,8 +37,11 @@ void clockSpendUs(uint64_t us);
 int64_t clockTimeOfDayUs();
 
 // Listeners are called (outside any clock lock, never recursively on the same
-// thread) after each reading and sleep, with the current time, so that the
-// adapter models do the work that has become due.
+// thread) after each reading, sleep and spend, with the current time, so that
+// the adapter models do the work that has become due. Register accesses
+// account their bus time without calling listeners (the model behind the
+// window catches up on each access itself). A listener removed while another
+// thread is calling it may still finish that call.
 using ClockListener = void (*)(void* ctx, uint64_t nowUs);
 void clockAddListener(ClockListener fn, void* ctx);
 void clockRemoveListener(ClockListener fn, void* ctx);

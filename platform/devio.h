@@ -38,7 +38,9 @@ constexpr DevHandle kInvalidDevHandle = -1;
 // for a path without the "\\.\" prefix.
 uint32_t deviceOpen(const char* path, DevHandle* out);
 // kErrInvalidHandle for an unknown handle; kErrFileNotFound when the device has
-// gone (no longer present).
+// gone (no longer present); kErrGenFailure when the device object the handle
+// was opened on was unregistered (or its built-in driver was). A handle to a
+// built-in driver's device keeps working after its service stops.
 uint32_t deviceRequest(DevHandle h, uint32_t code, const void* in, uint32_t inLen, void* out, uint32_t outLen,
                        uint32_t* returned);
 void deviceClose(DevHandle h);

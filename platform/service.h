@@ -20,6 +20,8 @@ struct ScManager;
 
 // Opens the manager. Full access is refused with kErrAccessDenied while the
 // machine's "no administrator rights" switch is on (setAdminRights).
+// A manager opened without full access may only query: create, start, stop and
+// delete through it give kErrAccessDenied.
 uint32_t scOpenManager(bool fullAccess, ScManager** out);
 void scCloseManager(ScManager* m);
 
@@ -40,7 +42,9 @@ uint32_t scQueryService(const char* name, ServiceStatus* out);
 void setAdminRights(bool haveRights);
 bool adminRights();
 // A stop that leaves the service marked for deletion forever (for the bounded
-// retry of installers).
+// retry of installers). May be set before the service exists; deleting a
+// stopped stuck service also leaves it marked. Clearing the switch completes a
+// pending deletion of a stopped service.
 void setServiceStuckMarked(const char* name, bool stuck);
 
 // Built-in kernel drivers: `open` is called to make the device object when a
