@@ -1,1 +1,0 @@
-extern "C" int HxOidAccessPlaceholder() { return 0; }

@@ -1,0 +1,43 @@
+// A network driver for the tests: answers OIDs from a table, as a driver
+// answers from its own state, and remembers every request it was sent.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "oidaccess/hxoidtable.h"
+#include "platform/devio.h"
+#include "platform/winerr.h"
+
+struct SentRequest {
+    uint32_t code;
+    uint32_t oid;                // as sent, flag bits included
+    uint32_t outLen;
+    std::vector<uint8_t> value;  // the output area as the driver found it
+};
+
+class FakeNetDriver : public plat::DeviceObject {
+public:
+    std::map<uint32_t, std::vector<uint8_t>> answers;  // by the OID as sent
+    uint32_t failWith = 0;       // a system error number every request fails with
+    uint32_t overstate = 0;      // bytes a broken driver claims beyond what it wrote
+    std::vector<SentRequest> sent;
+
+    uint32_t request(uint32_t code, const void* in, uint32_t inLen, void* out, uint32_t outLen,
+                     uint32_t* returned) override {
+        SentRequest s{code, 0, outLen, {}};
+        if (inLen >= 4) std::memcpy(&s.oid, in, 4);
+        if (out) s.value.assign(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + outLen);
+        sent.push_back(s);
+        *returned = 0;
+        if (failWith) return failWith;
+        if (code != hxoid::IOCTL_NDIS_QUERY_GLOBAL_STATS || inLen != 4) return plat::kErrInvalidParameter;
+        auto it = answers.find(s.oid);
+        if (it == answers.end()) return plat::kErrInvalidParameter;
+        if (it->second.size() > outLen) return plat::kErrMoreData;
+        std::memcpy(out, it->second.data(), it->second.size());
+        *returned = uint32_t(it->second.size()) + overstate;
+        return plat::kErrSuccess;
+    }
+};
