@@ -8,6 +8,8 @@
 
 // Room for the value of one request: the full record (22016 bytes) and more.
 inline constexpr uint32_t kHxOidAccessDataSize = 23000;
+// The kernel namespace the driver's device objects live in.
+inline constexpr char kHxOidAccessKernelPrefix[] = "\\Device\\";
 // "\\.\" + name + NUL must fit Path.
 inline constexpr uint32_t kHxOidAccessPathSize = 64;
 inline constexpr uint32_t kHxOidAccessMaxNameLen = kHxOidAccessPathSize - 5;

@@ -3,6 +3,7 @@
 // device name, network configuration instance id and PCI location.
 #include "oidaccess/hxoidenum.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -16,7 +17,7 @@ namespace {
 
 constexpr char kClassKey[] = "SYSTEM\\CurrentControlSet\\Control\\Class";
 constexpr char kInstanceIdValue[] = "NetCfgInstanceId";
-constexpr uint32_t kKernelPrefixLen = 8;  // "\Device\"
+constexpr uint32_t kKernelPrefixLen = sizeof kHxOidAccessKernelPrefix - 1;
 constexpr uint32_t kInstanceIdRoom = 256;
 // A property that keeps growing past this is not a name or a location.
 constexpr uint32_t kMaxPropertySize = 64 * 1024;

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr char kDosPrefix[] = "\\\\.\\";
-constexpr char kKernelPrefix[] = "\\Device\\";
 
 // The bit that tells the driver a set or pre-set from a get.
 uint32_t oidFlagFor(uint32_t op) {
@@ -52,7 +51,7 @@ HxOidAccessDevice* HxOidAccessCreateDevice(const char* name) {
     // system's own definition); it is left as it is.
     std::string target;
     if (plat::queryDosName(name, &target) != plat::kErrSuccess) {
-        std::string kernelName = std::string(kKernelPrefix) + name;
+        std::string kernelName = std::string(kHxOidAccessKernelPrefix) + name;
         if (plat::defineDosName(name, kernelName.c_str()) != plat::kErrSuccess) return nullptr;
     }
     if (plat::deviceOpen(dev->Path, &dev->Handle) != plat::kErrSuccess) return nullptr;
@@ -102,7 +101,14 @@ HxOidAccessResult HxOidAccessDoRequest(HxOidAccessDevice* device, uint32_t op, u
     std::memcpy(block->Data, buffer, callerLen);
 
     *len = callerLen + 8;
-    HxOidAccessResult result = HxOidAccessIoctl(device, oid, block.get(), len);
+    HxOidAccessResult result = HXOIDACCESS_DRIVER_FAILURE;
+    // The driver is C++ code behind a C interface: whatever it throws ends
+    // here as a driver failure, never unwinds into the caller.
+    try {
+        result = HxOidAccessIoctl(device, oid, block.get(), len);
+    } catch (...) {
+        *len = 0;
+    }
     if (copiesReplyBack(op) && *len != 0) std::memcpy(buffer, block->Data, *len);
     return result;
 }

@@ -92,7 +92,9 @@ uint64_t realNowUs() {
     return s.realBaseUs.load(std::memory_order_relaxed) + (monotonicUs() - s.realStartMono.load(std::memory_order_relaxed));
 }
 
-bool fast() { return state().mode.load(std::memory_order_relaxed) == int(ClockMode::Fast); }
+// Acquire: a reader that sees real mode must also see the base that
+// clockSetMode stored before switching.
+bool fast() { return state().mode.load(std::memory_order_acquire) == int(ClockMode::Fast); }
 
 uint64_t currentUs() { return fast() ? state().fastUs.load(std::memory_order_relaxed) : realNowUs(); }
 
@@ -117,7 +119,7 @@ void clockSetMode(ClockMode mode) {
     s.mode.store(int(mode));
 }
 
-ClockMode clockMode() { return ClockMode(state().mode.load(std::memory_order_relaxed)); }
+ClockMode clockMode() { return ClockMode(state().mode.load(std::memory_order_acquire)); }
 
 uint64_t clockNowUs() {
     uint64_t now = fast() ? state().fastUs.fetch_add(kTickReadStepUs, std::memory_order_relaxed) + kTickReadStepUs

@@ -164,7 +164,10 @@ uint32_t scCreateKernelService(ScManager* m, const char* name, const char* image
     return kErrNotEnoughMemory;
 }
 
-uint32_t scStartService(ScManager* m, const char* name) {
+// Runs `change` on the row of an existing service, under the table's lock,
+// after the checks every change makes.
+template <typename Change>
+static uint32_t changeService(ScManager* m, const char* name, Change change) {
     ensureMachine();
     if (uint32_t e = checkChange(m, name)) return e;
     TableLock lock;
@@ -172,42 +175,38 @@ uint32_t scStartService(ScManager* m, const char* name) {
     if (!t) return lock.error();
     ServiceRow* r = findRow(t, name);
     if (!r) return kErrServiceDoesNotExist;
-    if (r->markedForDelete) return kErrServiceMarkedForDelete;
-    if (r->state == uint32_t(ServiceState::Running)) return kErrServiceAlreadyRunning;
-    BuiltinDriver driver;
-    if (!readableFile(r->imagePath) || !findBuiltinDriver(r->name, &driver)) return kErrFileNotFound;
-    r->state = uint32_t(ServiceState::Running);
-    return kErrSuccess;
+    return change(r);
+}
+
+uint32_t scStartService(ScManager* m, const char* name) {
+    return changeService(m, name, [](ServiceRow* r) -> uint32_t {
+        if (r->markedForDelete) return kErrServiceMarkedForDelete;
+        if (r->state == uint32_t(ServiceState::Running)) return kErrServiceAlreadyRunning;
+        BuiltinDriver driver;
+        if (!readableFile(r->imagePath) || !findBuiltinDriver(r->name, &driver)) return kErrFileNotFound;
+        r->state = uint32_t(ServiceState::Running);
+        return kErrSuccess;
+    });
 }
 
 uint32_t scStopService(ScManager* m, const char* name) {
-    ensureMachine();
-    if (uint32_t e = checkChange(m, name)) return e;
-    TableLock lock;
-    ServiceTable* t = lock.table();
-    if (!t) return lock.error();
-    ServiceRow* r = findRow(t, name);
-    if (!r) return kErrServiceDoesNotExist;
-    if (r->state != uint32_t(ServiceState::Running)) return kErrServiceNotActive;
-    r->state = uint32_t(ServiceState::Stopped);
-    if (r->markedForDelete && !r->stuckMarked) removeRow(r);
-    return kErrSuccess;
+    return changeService(m, name, [](ServiceRow* r) -> uint32_t {
+        if (r->state != uint32_t(ServiceState::Running)) return kErrServiceNotActive;
+        r->state = uint32_t(ServiceState::Stopped);
+        if (r->markedForDelete && !r->stuckMarked) removeRow(r);
+        return kErrSuccess;
+    });
 }
 
 uint32_t scDeleteService(ScManager* m, const char* name) {
-    ensureMachine();
-    if (uint32_t e = checkChange(m, name)) return e;
-    TableLock lock;
-    ServiceTable* t = lock.table();
-    if (!t) return lock.error();
-    ServiceRow* r = findRow(t, name);
-    if (!r) return kErrServiceDoesNotExist;
-    if (r->markedForDelete) return kErrServiceMarkedForDelete;
-    if (r->state == uint32_t(ServiceState::Running) || r->stuckMarked)
-        r->markedForDelete = 1;
-    else
-        removeRow(r);
-    return kErrSuccess;
+    return changeService(m, name, [](ServiceRow* r) -> uint32_t {
+        if (r->markedForDelete) return kErrServiceMarkedForDelete;
+        if (r->state == uint32_t(ServiceState::Running) || r->stuckMarked)
+            r->markedForDelete = 1;
+        else
+            removeRow(r);
+        return kErrSuccess;
+    });
 }
 
 uint32_t scQueryService(const char* name, ServiceStatus* out) {

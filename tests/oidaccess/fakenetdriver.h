@@ -1,9 +1,13 @@
 // A network driver for the tests: answers OIDs from a table, as a driver
-// answers from its own state, and remembers every request it was sent.
+// answers from its own state, and remembers every request it was sent. A
+// failing request leaves kScribble over the output area, as a driver that
+// fails halfway through its reply may, so that a caller's buffer can be seen
+// to stay untouched.
 #pragma once
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <vector>
 
 #include "oidaccess/hxoidtable.h"
@@ -22,7 +26,9 @@ public:
     std::map<uint32_t, std::vector<uint8_t>> answers;  // by the OID as sent
     uint32_t failWith = 0;       // a system error number every request fails with
     uint32_t overstate = 0;      // bytes a broken driver claims beyond what it wrote
+    bool throws = false;         // every request throws, as a driver with a bug may
     std::vector<SentRequest> sent;
+    static constexpr uint8_t kScribble = 0xA5;
 
     uint32_t request(uint32_t code, const void* in, uint32_t inLen, void* out, uint32_t outLen,
                      uint32_t* returned) override {
@@ -31,9 +37,17 @@ public:
         if (out) s.value.assign(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + outLen);
         sent.push_back(s);
         *returned = 0;
-        if (failWith) return failWith;
+        uint32_t err = answer(code, s.oid, inLen, out, outLen, returned);
+        if (err != plat::kErrSuccess && out) std::memset(out, kScribble, outLen);
+        if (throws) throw std::runtime_error("driver fault");
+        return err;
+    }
+
+private:
+    uint32_t answer(uint32_t code, uint32_t oid, uint32_t inLen, void* out, uint32_t outLen, uint32_t* returned) {
+        if (failWith || throws) return failWith ? failWith : plat::kErrGenFailure;
         if (code != hxoid::IOCTL_NDIS_QUERY_GLOBAL_STATS || inLen != 4) return plat::kErrInvalidParameter;
-        auto it = answers.find(s.oid);
+        auto it = answers.find(oid);
         if (it == answers.end()) return plat::kErrInvalidParameter;
         if (it->second.size() > outLen) return plat::kErrMoreData;
         std::memcpy(out, it->second.data(), it->second.size());

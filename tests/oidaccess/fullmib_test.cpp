@@ -291,6 +291,9 @@ const SetCase kSets[] = {
     {"VPD action: keyword delete too short", OID_VPD_ACTION, {}, {2, 'V'}, HXOIDACCESS_GEN_FAILURE, {}},
     {"VPD action: other actions are 1 byte", OID_VPD_ACTION, {}, {7}, HXOIDACCESS_SUCCESS, {{0x31A, 1}}},
     {"VPD action: empty value", OID_VPD_ACTION, {}, {}, HXOIDACCESS_GEN_FAILURE, {}},
+    {"ALL_DATA: the whole record", OID_ALL_DATA, {}, seq(kFullMibSize, 3), HXOIDACCESS_SUCCESS, {{0, kFullMibSize}}},
+    {"ALL_DATA: one byte short of the record", OID_ALL_DATA, {}, seq(kFullMibSize - 1, 3), HXOIDACCESS_GEN_FAILURE,
+     {}},
 };
 
 TEST(FullMibSet, StoresOnlyIntoTheRowsPlace) {

@@ -133,6 +133,19 @@ TEST_F(OidRequest, ReplyLongerThanTheBufferIsMoreData) {
     uint32_t len = 16;
     EXPECT_EQ(HxOidAccessGetOid(device, kOid, buf.data(), &len), HXOIDACCESS_BUFFER_TOO_SMALL);
     EXPECT_EQ(len, 0u);
+    EXPECT_EQ(buf, Bytes(16, 0xEE));
+}
+
+TEST_F(OidRequest, DriverThatThrowsIsADriverFailure) {
+    driver.throws = true;
+    for (const OpCase& op : kOps) {
+        SCOPED_TRACE(op.what);
+        Bytes buf(8, 0xEE);
+        uint32_t len = 8;
+        EXPECT_EQ(run(op, device, buf.data(), &len), HXOIDACCESS_DRIVER_FAILURE);
+        EXPECT_EQ(len, 0u);
+        EXPECT_EQ(buf, Bytes(8, 0xEE));
+    }
 }
 
 TEST_F(OidRequest, DriverOverstatingItsReplyCannotOverrunTheBuffer) {
