@@ -23,7 +23,7 @@ int main() {
         HxDgPCIScanEntry e{};
         uint32_t r = HxDgPCIScanGetEntry(static_cast<uint32_t>(i), &e);
         if (r != 0 && r != 15) continue;
-        char slot[8];
+        char slot[12];
         if (r == 15 || e.Slot < 0)
             std::snprintf(slot, sizeof slot, "%s", "-");
         else

@@ -1,1 +1,0 @@
-extern "C" int HxDgPlaceholder() { return 0; }
