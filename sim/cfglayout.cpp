@@ -1,0 +1,221 @@
+#include "sim/cfglayout.h"
+
+namespace sim {
+namespace {
+
+using A = CfgAction;
+
+constexpr uint32_t kClassEthernet = 0x020000;
+constexpr uint8_t kHeaderType0 = 0x00;
+constexpr uint8_t kHeaderType1 = 0x01;
+constexpr uint8_t kMultiFunction = 0x80;
+
+// Status register: capability list, 66 MHz capable, fast back-to-back
+// capable, medium DEVSEL timing; the error bits are cleared by writing 1.
+constexpr uint32_t kStatusCapList = 0x0010;
+constexpr uint32_t kStatusPci = 0x02A0;
+constexpr uint32_t kStatusErrors = 0xF900;
+
+constexpr uint16_t kCapPm = 0x48;
+constexpr uint16_t kCapVpd = 0x50;
+constexpr uint16_t kCapPcix = 0x58;
+constexpr uint16_t kCapPcie = 0xE0;
+
+// Power management capabilities word: version 1.1 of the interface; GMAC
+// chips support D1 and D2 and signal PME from every state, the XMAC chip
+// knows D0 and D3 only and no PME.
+constexpr uint32_t kPmcXmac = 0x0002;
+constexpr uint32_t kPmcGmac = 0xFE02;
+constexpr uint32_t kPmcPmeSupport = 0xF800;
+// Control/status: power state (bits 0-1), PME enable (8), data select (9-12)
+// writable; data scale (13-14) read-only; PME status (15) cleared by a 1.
+constexpr uint32_t kPmCsrState = 0x0003;
+constexpr uint32_t kPmCsrPmeEnable = 0x0100;
+constexpr uint32_t kPmCsrDataSelect = 0x1E00;
+constexpr uint32_t kPmCsrPmeStatus = 0x8000;
+
+// The chip's own configuration word at 0x44 tells the VPD EEPROM size in
+// bits 14-16 (256 bytes shifted left by that number); the chip models refine
+// the rest of 0x40-0x47.
+constexpr uint32_t kOurReg2VpdShift = 14;
+constexpr uint32_t kOurReg2VpdMask = 0x7u << kOurReg2VpdShift;
+
+// Registers of every adapter that do not depend on the board.
+const std::vector<CfgReg> kAdapterFixed = {
+    // offset width reset writable clearOnOne action
+    {0x04, 2, 0x0000, 0x0557, 0, A::None},  // command: I/O, memory, master, MWI, parity, SERR, INTx off
+    {0x0C, 1, 0x00, 0xFF, 0, A::None},      // cache line size
+    {0x0F, 1, 0x00, 0x00, 0, A::None},      // BIST: none
+    {0x3C, 1, 0x00, 0xFF, 0, A::None},      // interrupt line
+    {0x3D, 1, 0x01, 0x00, 0, A::None},      // interrupt pin A
+    {0x3E, 1, 0x08, 0x00, 0, A::None},      // minimum grant
+    {0x3F, 1, 0x10, 0x00, 0, A::None},      // maximum latency
+    {0x40, 4, 0x00000000, 0xFFFFFFFF, 0, A::None},  // chip configuration 1
+    {0x48, 1, 0x01, 0x00, 0, A::None},      // power management capability
+    {0x49, 1, kCapVpd, 0x00, 0, A::None},
+    {0x4E, 1, 0x00, 0x00, 0, A::None},      // bridge support: none
+    {0x4F, 1, 0x00, 0x00, 0, A::None},      // power data
+    {0x50, 1, 0x03, 0x00, 0, A::None},      // VPD capability
+    {kCfgVpdAddress, 2, 0x0000, 0xFFFF, 0, A::VpdAddress},
+    {kCfgVpdData, 4, 0x00000000, 0xFFFFFFFF, 0, A::None},
+};
+
+// PCI-X capability: command (data parity recovery, relaxed ordering, read
+// byte count, outstanding splits) writable; the status word names the
+// function's bus, device and function and its abilities, with the split
+// completion error bits cleared by a 1.
+std::vector<CfgReg> pcixRegisters(const AdapterDesc& a) {
+    uint32_t status = a.loc.function | a.loc.device << 3 | a.loc.bus << 8 | (a.busWidth == 64 ? 1u << 16 : 0) |
+                      (a.busClock == 133 ? 1u << 17 : 0);
+    return {
+        {kCapPcix, 1, 0x07, 0x00, 0, A::None},
+        {kCapPcix + 1, 1, 0x00, 0x00, 0, A::None},
+        {kCapPcix + 2, 2, 0x0000, 0x007F, 0, A::None},
+        {kCapPcix + 4, 4, status, 0x00000000, 0x200C0000, A::None},
+    };
+}
+
+// PCI Express capability of an endpoint with 128-byte payloads on a
+// 2.5 GT/s link, and advanced error reporting in the extended space with its
+// status registers cleared by a 1.
+std::vector<CfgReg> pcieRegisters(const AdapterDesc& a) {
+    uint32_t lanes = a.busWidth;
+    return {
+        {kCapPcie, 1, 0x10, 0x00, 0, A::None},
+        {kCapPcie + 1, 1, 0x00, 0x00, 0, A::None},
+        {kCapPcie + 2, 2, 0x0001, 0x0000, 0, A::None},                   // version 1, endpoint
+        {kCapPcie + 4, 4, 0x00000000, 0x00000000, 0, A::None},           // device capabilities
+        {kCapPcie + 8, 2, 0x2010, 0x7CFF, 0, A::None},                   // device control
+        {kCapPcie + 10, 2, 0x0000, 0x0000, 0x000F, A::None},             // device status
+        {kCapPcie + 12, 4, 0x0C01 | lanes << 4, 0x00000000, 0, A::None}, // link capabilities
+        {kCapPcie + 16, 2, 0x0000, 0x00CB, 0, A::None},                  // link control
+        {kCapPcie + 18, 2, 0x1001 | lanes << 4, 0x0000, 0, A::None},     // link status
+        {0x100, 4, 0x00010001, 0x00000000, 0, A::None},                  // AER, version 1, last
+        {0x104, 4, 0x00000000, 0x00000000, 0x001FF010, A::None},         // uncorrectable status
+        {0x108, 4, 0x00000000, 0x001FF010, 0, A::None},                  // uncorrectable mask
+        {0x10C, 4, 0x00062030, 0x001FF010, 0, A::None},                  // uncorrectable severity
+        {0x110, 4, 0x00000000, 0x00000000, 0x000011C1, A::None},         // correctable status
+        {0x114, 4, 0x00000000, 0x000011C1, 0, A::None},                  // correctable mask
+        {0x118, 4, 0x00000000, 0x00000140, 0, A::None},                  // capabilities and control
+        {0x11C, 4, 0, 0, 0, A::None},                                    // header log
+        {0x120, 4, 0, 0, 0, A::None},
+        {0x124, 4, 0, 0, 0, A::None},
+        {0x128, 4, 0, 0, 0, A::None},
+    };
+}
+
+std::vector<CfgReg> identity(uint16_t vendor, uint16_t device, uint8_t revision, uint32_t classCode,
+                             uint8_t headerType) {
+    return {
+        {0x00, 2, vendor, 0, 0, A::None},
+        {0x02, 2, device, 0, 0, A::None},
+        {0x08, 1, revision, 0, 0, A::None},
+        {0x09, 1, classCode & 0xFF, 0, 0, A::None},
+        {0x0A, 2, classCode >> 8, 0, 0, A::None},
+        {0x0E, 1, headerType, 0, 0, A::None},
+    };
+}
+
+// Type 1 header of a PCI-to-PCI bridge: bus numbers, I/O and memory windows
+// and the bridge control word are programmable; no base address registers.
+const std::vector<CfgReg> kBridgeFixed = {
+    {0x04, 2, 0x0000, 0x0147, 0, A::None},        // command
+    {0x06, 2, 0x0200, 0, kStatusErrors, A::None},  // status: medium DEVSEL
+    {0x0C, 1, 0x00, 0xFF, 0, A::None},
+    {0x0D, 1, 0x00, 0xFF, 0, A::None},
+    {0x18, 1, 0x00, 0xFF, 0, A::None},             // primary bus
+    {0x19, 1, 0x00, 0xFF, 0, A::None},             // secondary bus
+    {0x1A, 1, 0x00, 0xFF, 0, A::None},             // subordinate bus
+    {0x1B, 1, 0x00, 0xFF, 0, A::None},             // secondary latency timer
+    {0x1C, 1, 0x01, 0xF0, 0, A::None},             // I/O base (32-bit decode)
+    {0x1D, 1, 0x01, 0xF0, 0, A::None},             // I/O limit
+    {0x1E, 2, 0x0280, 0, kStatusErrors, A::None},  // secondary status
+    {0x20, 2, 0x0000, 0xFFF0, 0, A::None},         // memory base
+    {0x22, 2, 0x0000, 0xFFF0, 0, A::None},         // memory limit
+    {0x24, 2, 0x0001, 0xFFF0, 0, A::None},         // prefetchable base (64-bit)
+    {0x26, 2, 0x0001, 0xFFF0, 0, A::None},         // prefetchable limit
+    {0x28, 4, 0, 0xFFFFFFFF, 0, A::None},
+    {0x2C, 4, 0, 0xFFFFFFFF, 0, A::None},
+    {0x30, 2, 0, 0xFFFF, 0, A::None},              // I/O base, limit upper halves
+    {0x32, 2, 0, 0xFFFF, 0, A::None},
+    {0x3C, 1, 0x00, 0xFF, 0, A::None},
+    {0x3E, 2, 0x0000, 0x00FF, 0, A::None},         // bridge control
+};
+
+const std::vector<CfgReg> kDeviceFixed = {
+    {0x04, 2, 0x0000, 0x0157, 0, A::None},
+    {0x06, 2, 0x0200, 0, kStatusErrors, A::None},
+    {0x0C, 1, 0x00, 0xFF, 0, A::None},
+    {0x0D, 1, 0x00, 0xFF, 0, A::None},
+    {0x3C, 1, 0x00, 0xFF, 0, A::None},
+};
+
+void append(std::vector<CfgReg>& to, const std::vector<CfgReg>& rows) { to.insert(to.end(), rows.begin(), rows.end()); }
+
+uint32_t log2Of(uint32_t v) {
+    uint32_t n = 0;
+    while (v > 1) {
+        v >>= 1;
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+uint32_t configSize(const AdapterDesc& a) { return a.busKind == BusKind::Pcie ? 4096 : 256; }
+
+// The register window in BAR0 (64-bit on PCI Express boards), then a small
+// I/O window.
+std::vector<BarInfo> adapterBars(const AdapterDesc& a) {
+    bool wide = a.busKind == BusKind::Pcie;
+    return {{kCfgBar0, false, wide, kAdapterRegisterSize}, {uint16_t(wide ? 0x18 : 0x14), true, false, kAdapterIoSize}};
+}
+
+std::vector<CfgReg> adapterRegisters(const AdapterDesc& a, bool multiFunction) {
+    bool pcie = a.busKind == BusKind::Pcie;
+    std::vector<CfgReg> rows = identity(a.vendorId, a.deviceId, a.revision, kClassEthernet,
+                                        uint8_t(kHeaderType0 | (multiFunction ? kMultiFunction : 0)));
+    append(rows, kAdapterFixed);
+    rows.push_back({0x06, 2, kStatusCapList | (pcie ? 0 : kStatusPci), 0, kStatusErrors, A::None});
+    rows.push_back({kCfgLatency, 1, 0x00, pcie ? 0u : 0xFFu, 0, A::None});  // no latency timer on PCI Express
+    rows.push_back({0x2C, 2, a.subVendorId, 0, 0, A::None});
+    rows.push_back({0x2E, 2, a.subsystemId, 0, 0, A::None});
+    rows.push_back({0x34, 1, kCapPm, 0, 0, A::None});
+    // Base address registers: writing all ones reads back the size mask.
+    for (const BarInfo& b : adapterBars(a)) {
+        uint32_t typeBits = b.io ? 0x1 : b.is64 ? 0x4 : 0x0;
+        uint32_t mask = ~(b.size - 1) & (b.io ? ~0x3u : ~0xFu);
+        rows.push_back({b.offset, 4, typeBits, mask, 0, A::None});
+        if (b.is64) rows.push_back({uint16_t(b.offset + 4), 4, 0, 0xFFFFFFFF, 0, A::None});
+    }
+    // The flash PROM's 128 KB expansion ROM window, off until software sets it.
+    rows.push_back({0x30, 4, 0x00000000, 0xFFFE0001, 0, A::None});
+    uint32_t vpdBits = log2Of(a.vpd.size / 256) << kOurReg2VpdShift;
+    rows.push_back({0x44, 4, vpdBits, ~kOurReg2VpdMask, 0, A::None});
+    bool xmac = a.family == Family::Xmac;
+    uint32_t pmc = xmac ? kPmcXmac : kPmcGmac;
+    uint32_t pmCsrWritable = kPmCsrState | kPmCsrDataSelect | ((pmc & kPmcPmeSupport) ? kPmCsrPmeEnable : 0);
+    rows.push_back({0x4A, 2, pmc, 0, 0, A::None});
+    rows.push_back({kCfgPmCsr, 2, 0x0000, pmCsrWritable, kPmCsrPmeStatus, A::PowerState});
+    uint8_t afterVpd = a.busKind == BusKind::Pcix ? kCapPcix : pcie ? kCapPcie : 0;
+    rows.push_back({0x51, 1, afterVpd, 0, 0, A::None});
+    if (a.busKind == BusKind::Pcix) append(rows, pcixRegisters(a));
+    if (pcie) append(rows, pcieRegisters(a));
+    return rows;
+}
+
+std::vector<CfgReg> foreignRegisters(const ForeignDesc& d, bool multiFunction) {
+    bool bridge = d.kind == ForeignKind::PciBridge;
+    uint8_t type = uint8_t((bridge ? kHeaderType1 : kHeaderType0) | (multiFunction ? kMultiFunction : 0));
+    std::vector<CfgReg> rows = identity(d.vendorId, d.deviceId, d.revision, d.classCode, type);
+    append(rows, bridge ? kBridgeFixed : kDeviceFixed);
+    if (!bridge) {
+        rows.push_back({0x2C, 2, d.subVendorId, 0, 0, A::None});
+        rows.push_back({0x2E, 2, d.subsystemId, 0, 0, A::None});
+        rows.push_back({0x3D, 1, uint32_t(d.kind == ForeignKind::HostBridge ? 0 : 1), 0, 0, A::None});
+    }
+    return rows;
+}
+
+}  // namespace sim

@@ -1,0 +1,106 @@
+#include "sim/cfgspace.h"
+
+#include <algorithm>
+
+namespace sim {
+namespace {
+
+constexpr uint32_t kPmcD1 = 1u << 9;  // capabilities word: D1 supported
+constexpr uint32_t kPmcD2 = 1u << 10;
+constexpr uint32_t kPowerStateMask = 0x3;
+constexpr uint32_t kVpdFlag = 0x8000;
+constexpr uint32_t kVpdAddressMask = 0x7FFF;
+// The data register follows the address register.
+constexpr uint32_t kVpdDataDistance = 2;
+
+}  // namespace
+
+ConfigSpace::ConfigSpace(uint32_t size) : bytes_(size), writable_(size), clearOnOne_(size), regAt_(size, -1) {}
+
+void ConfigSpace::declare(const CfgReg& reg) {
+    regs_.push_back(reg);
+    for (unsigned i = 0; i < reg.width; ++i) {
+        uint32_t at = reg.offset + i;
+        bytes_[at] = uint8_t(reg.reset >> (8 * i));
+        writable_[at] = uint8_t(reg.writable >> (8 * i));
+        clearOnOne_[at] = uint8_t(reg.clearOnOne >> (8 * i));
+        regAt_[at] = int16_t(regs_.size() - 1);
+    }
+}
+
+void ConfigSpace::declare(const std::vector<CfgReg>& regs) {
+    for (const CfgReg& r : regs) declare(r);
+}
+
+bool ConfigSpace::read(uint32_t offset, uint8_t* dst, uint32_t len) const {
+    if (uint64_t(offset) + len > bytes_.size()) return false;
+    std::copy(bytes_.begin() + offset, bytes_.begin() + offset + len, dst);
+    return true;
+}
+
+bool ConfigSpace::write(uint32_t offset, const uint8_t* src, uint32_t len) {
+    if (uint64_t(offset) + len > bytes_.size()) return false;
+    // Values of the touched registers before the write, for their actions.
+    std::vector<std::pair<int16_t, uint32_t>> touched;
+    for (uint32_t i = 0; i < len; ++i) {
+        int16_t r = regAt_[offset + i];
+        if (r >= 0 && std::none_of(touched.begin(), touched.end(), [r](const auto& t) { return t.first == r; }))
+            touched.emplace_back(r, value(regs_[size_t(r)].offset, regs_[size_t(r)].width));
+    }
+    for (uint32_t i = 0; i < len; ++i) {
+        uint32_t at = offset + i;
+        uint8_t b = uint8_t((bytes_[at] & ~writable_[at]) | (src[i] & writable_[at]));
+        bytes_[at] = uint8_t(b & ~(src[i] & clearOnOne_[at]));
+    }
+    for (const auto& [r, before] : touched) {
+        const CfgReg& reg = regs_[size_t(r)];
+        // The VPD transfer starts with the write of the flag byte.
+        uint32_t last = reg.offset + reg.width - 1u;
+        if (reg.action == CfgAction::VpdAddress && !(offset <= last && last < offset + len)) continue;
+        runAction(reg, before);
+    }
+    return true;
+}
+
+uint32_t ConfigSpace::value(uint32_t offset, unsigned width) const {
+    uint32_t v = 0;
+    for (unsigned i = 0; i < width; ++i) v |= uint32_t(bytes_[offset + i]) << (8 * i);
+    return v;
+}
+
+void ConfigSpace::setValue(uint32_t offset, unsigned width, uint32_t v) {
+    for (unsigned i = 0; i < width; ++i) bytes_[offset + i] = uint8_t(v >> (8 * i));
+}
+
+void ConfigSpace::runAction(const CfgReg& reg, uint32_t before) {
+    switch (reg.action) {
+    case CfgAction::None:
+        break;
+    case CfgAction::PowerState: {
+        uint32_t now = value(reg.offset, reg.width);
+        uint32_t caps = value(reg.offset - 2u, 2);
+        uint32_t state = now & kPowerStateMask;
+        if ((state == 1 && !(caps & kPmcD1)) || (state == 2 && !(caps & kPmcD2)))
+            setValue(reg.offset, reg.width, (now & ~kPowerStateMask) | (before & kPowerStateMask));
+        break;
+    }
+    case CfgAction::VpdAddress: {
+        if (!vpd_) break;
+        uint32_t now = value(reg.offset, 2);
+        uint32_t address = now & kVpdAddressMask;
+        uint32_t data = reg.offset + kVpdDataDistance;
+        // The transfer is done at once; software sees the flag flip on its
+        // next read, as it would after the EEPROM's own delay.
+        if (now & kVpdFlag) {
+            vpd_->write32(address, value(data, 4));
+            setValue(reg.offset, 2, address);
+        } else {
+            setValue(data, 4, vpd_->read32(address));
+            setValue(reg.offset, 2, address | kVpdFlag);
+        }
+        break;
+    }
+    }
+}
+
+}  // namespace sim

@@ -1,0 +1,85 @@
+#include "sim/faults.h"
+
+#include <map>
+#include <mutex>
+
+namespace sim {
+namespace {
+
+struct FaultTable {
+    std::mutex mutex;
+    std::map<std::string, int64_t> values;
+};
+
+FaultTable& table() {
+    static FaultTable* t = new FaultTable;  // used from other libraries' destructors too
+    return *t;
+}
+
+}  // namespace
+
+// Every fault the machine knows. A value of 0 always means "not set".
+const std::vector<FaultName>& faultNames() {
+    static const std::vector<FaultName> names = {
+        {"admin.denied", false, "non-zero: the user has no administrator rights (the service manager refuses full access)"},
+        {"hwaccdrv.missing", false, "non-zero: the built-in kernel driver hwaccdrv is not there, so its service cannot start"},
+        {"hwaccdrv.scan-length", false, "N > 0: PCI_SCAN reports N bytes returned (at most the output length)"},
+        {"hwaccdrv.config-length", false,
+         "N > 0: PCI_READ_CONFIG and PCI_WRITE_CONFIG report N bytes returned (at most the output length)"},
+        {"hwaccdrv.alloc-fail", false, "N > 0: the next N ALLOC_CONTIGUOUS requests fail (error 8); N < 0: all fail"},
+        {"hwaccdrv.map-fail", false, "N > 0: the next N MAP_MMIO requests fail (error 31); N < 0: all fail"},
+        {"state.crash-before-rename", false,
+         "N > 0: the next N writes of non-volatile state stop after the temporary file is written, as a crash "
+         "before the rename would"},
+        {".netdrv.absent", true, "non-zero: the adapter's network driver is not loaded (its device cannot be opened)"},
+        {".netdrv.refuse-get", true, "non-zero: the network driver fails every get with error 31"},
+        {".netdrv.refuse-set", true, "non-zero: the network driver fails every set and pre-set with error 31"},
+        {".netdrv.stuck-state", true, "non-zero: the network driver accepts DIAG_STATE sets but keeps its state"},
+    };
+    return names;
+}
+
+bool isFaultName(const std::string& name, const std::vector<std::string>& adapters) {
+    for (const FaultName& f : faultNames()) {
+        if (!f.perAdapter) {
+            if (name == f.name) return true;
+            continue;
+        }
+        for (const std::string& a : adapters)
+            if (name == a + f.name) return true;
+    }
+    return false;
+}
+
+void faultTableReset() {
+    FaultTable& t = table();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    t.values.clear();
+}
+
+void faultTableSet(const std::string& name, int64_t value) {
+    FaultTable& t = table();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    if (value == 0)
+        t.values.erase(name);
+    else
+        t.values[name] = value;
+}
+
+int64_t fault(const std::string& name) {
+    FaultTable& t = table();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    auto it = t.values.find(name);
+    return it == t.values.end() ? 0 : it->second;
+}
+
+bool takeCountedFault(const std::string& name) {
+    FaultTable& t = table();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    auto it = t.values.find(name);
+    if (it == t.values.end()) return false;
+    if (it->second > 0 && --it->second == 0) t.values.erase(it);
+    return true;
+}
+
+}  // namespace sim

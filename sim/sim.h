@@ -1,0 +1,77 @@
+// The simulated machine: what tests (and later the adapter models) may ask
+// of it. The machine is read from a JSON description (schema in
+// sim/README.md) when the first platform entry needs it, or replaced by a
+// test with bootFromText / bootFromFile.
+#pragma once
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct MachineDesc;
+
+// A description that cannot be used: names the file, the place in it (a JSON
+// pointer such as "/adapters/2/ports/0/phy", or "line:column" for a syntax
+// error) and what was expected there.
+class DescriptionError : public std::runtime_error {
+public:
+    DescriptionError(const std::string& file, const std::string& place, const std::string& expected);
+    const std::string& file() const { return file_; }
+    const std::string& place() const { return place_; }
+    const std::string& expected() const { return expected_; }
+
+private:
+    std::string file_, place_, expected_;
+};
+
+// Replace the machine (clears the platform's tables and fills them anew).
+// `stateDir` holds the non-volatile contents; empty means NICPROBE_STATE_DIR,
+// else "state" in the current directory. Throws DescriptionError and leaves
+// the old machine in place when the description is bad.
+void bootFromText(const std::string& json, const std::string& stateDir);
+// The state directory is NICPROBE_STATE_DIR, else "state" beside the file.
+void bootFromFile(const std::string& path);
+
+// The description of the running machine (boots the default one if needed).
+const MachineDesc& description();
+std::string stateDir();
+
+// ---- Faults (names in sim/faults.cpp and sim/README.md) ---------------------
+// Unknown names throw std::invalid_argument.
+void setFault(const std::string& name, int64_t value);
+void clearFault(const std::string& name);
+void clearFaults();
+// 0 when the fault is not set.
+int64_t faultValue(const std::string& name);
+
+// ---- DMA: simulated physical memory (the arena) -----------------------------
+// False, and nothing copied, when [phys, phys + len) is not wholly inside the
+// arena.
+bool dmaRead(uint32_t phys, void* dst, uint32_t len);
+bool dmaWrite(uint32_t phys, const void* src, uint32_t len);
+
+// ---- Configuration cycles ---------------------------------------------------
+// One access of 1-4 bytes as the bus would make it (the registers' behaviours
+// apply). False for a function that does not exist or a range outside its
+// space.
+bool configRead(uint32_t bus, uint32_t device, uint32_t function, uint32_t offset, void* dst, uint32_t len);
+bool configWrite(uint32_t bus, uint32_t device, uint32_t function, uint32_t offset, const void* src, uint32_t len);
+// The device's side of a register: sets bits as the hardware does when it
+// records an event (error status, PME status), whatever software may write.
+bool configRaise(uint32_t bus, uint32_t device, uint32_t function, uint32_t offset, unsigned width, uint32_t bits);
+// The bytes as they stand, without any side effect (for tests).
+std::vector<uint8_t> configSnapshot(uint32_t bus, uint32_t device, uint32_t function);
+
+// ---- Read access for tests --------------------------------------------------
+// The adapter's VPD EEPROM contents.
+std::vector<uint8_t> vpdContents(const std::string& adapter);
+// DIAG_STATE byte 0 of the adapter's network driver.
+uint8_t netDriverState(const std::string& adapter);
+// The device node of the adapter (-1 when the device installer does not list
+// it) and whether it is enabled.
+int nodeOfAdapter(const std::string& adapter);
+bool nodeEnabled(const std::string& adapter);
+
+}  // namespace sim

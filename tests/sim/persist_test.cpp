@@ -1,0 +1,102 @@
+// Non-volatile contents survive a new boot of the machine, and a crash in the
+// middle of writing them leaves the old contents whole.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "platform/registry.h"
+#include "sim/sim.h"
+#include "simtest.h"
+
+namespace {
+
+void vpdWrite(uint32_t address, uint32_t value) {
+    uint8_t d[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    ASSERT_TRUE(sim::configWrite(0, 2, 0, 0x54, d, 4));
+    uint8_t a[2] = {uint8_t(address), uint8_t(0x80 | address >> 8)};
+    ASSERT_TRUE(sim::configWrite(0, 2, 0, 0x52, a, 2));
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> temporaries(const std::string& dir) {
+    std::vector<std::string> out;
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = d ? readdir(d) : nullptr)
+        if (std::strstr(e->d_name, ".tmp.")) out.push_back(e->d_name);
+    if (d) closedir(d);
+    return out;
+}
+
+class Persist : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = simtest::stateDir() + "/persist";
+        sim::bootFromText(simtest::kMachine, dir_);
+    }
+    std::string dir_;
+};
+
+TEST_F(Persist, VpdWritesSurviveANewBoot) {
+    std::vector<uint8_t> before = sim::vpdContents("g1");
+    vpdWrite(0xF0, 0x31323334);
+    sim::bootFromText(simtest::kMachine, dir_);
+    std::vector<uint8_t> after = sim::vpdContents("g1");
+    EXPECT_EQ(std::string(after.begin() + 0xF0, after.begin() + 0xF4), "4321");
+    // Another state directory is another machine's memory.
+    sim::bootFromText(simtest::kMachine, dir_ + "-other");
+    EXPECT_EQ(sim::vpdContents("g1"), before);
+}
+
+TEST_F(Persist, RegistryWritesSurviveANewBoot) {
+    plat::RegKey* k = nullptr;
+    ASSERT_EQ(plat::regOpenKey(plat::RegRoot::LocalMachine, "Software\\FELDRUN\\HWACCESS\\Parameters", true, &k), 0u);
+    uint32_t level = 5;
+    ASSERT_EQ(plat::regSetValue(k, "DebugLevel", plat::kRegDword, &level, 4), 0u);
+    plat::regCloseKey(k);
+    sim::bootFromText(simtest::kMachine, dir_);
+    ASSERT_EQ(plat::regOpenKey(plat::RegRoot::LocalMachine, "SOFTWARE\\feldrun\\HWACCESS\\Parameters", false, &k), 0u);
+    uint32_t got = 0, size = 4, type = 0;
+    EXPECT_EQ(plat::regQueryValue(k, "DebugLevel", &type, &got, &size), 0u);
+    EXPECT_EQ(got, 5u);
+    EXPECT_EQ(type, uint32_t(plat::kRegDword));
+    plat::regCloseKey(k);
+    // The description's own values are there as well.
+    EXPECT_EQ(plat::regOpenKey(plat::RegRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\TcpIp\\Linkage",
+                               false, &k), 0u);
+    plat::regCloseKey(k);
+}
+
+TEST_F(Persist, CrashBeforeRenameLeavesTheOldContentsWhole) {
+    vpdWrite(0xF0, 0x41414141);
+    std::string file = dir_ + "/vpd-g1.bin";
+    std::string saved = fileText(file);
+    ASSERT_EQ(saved.size(), 256u);
+    sim::setFault("state.crash-before-rename", 1);
+    vpdWrite(0xF0, 0x42424242);
+    EXPECT_EQ(sim::vpdContents("g1")[0xF0], 'B');  // the running EEPROM has it
+    EXPECT_EQ(fileText(file), saved);              // the file is the old one, whole
+    EXPECT_EQ(temporaries(dir_).size(), 1u);       // and the crash left its temporary
+    sim::bootFromText(simtest::kMachine, dir_);
+    EXPECT_EQ(sim::vpdContents("g1")[0xF0], 'A');
+    EXPECT_TRUE(temporaries(dir_).empty());
+    // The fault counted one write: the next one goes through.
+    vpdWrite(0xF0, 0x43434343);
+    EXPECT_EQ(fileText(file)[0xF0], 'C');
+}
+
+TEST_F(Persist, StateFileOfAnotherSizeIsNotTaken) {
+    std::ofstream(dir_ + "/vpd-g1.bin", std::ios::binary) << "short";
+    sim::bootFromText(simtest::kMachine, dir_);
+    std::vector<uint8_t> e = sim::vpdContents("g1");
+    EXPECT_EQ(e.size(), 256u);
+    EXPECT_EQ(e[0], 0x82);
+}
+
+}  // namespace
