@@ -99,6 +99,8 @@ HXDG_API void HxDgPortOutU32(HxDgHandle handle, uint32_t port, uint32_t value);
 // else the driver request's error. The process may use a port only where
 // every one of its sessions has opened it.
 HXDG_API uint32_t HxDgInitPortRange(HxDgHandle handle, uint32_t base, uint32_t count);
+// The session refuses ports base .. base + count again: 0, or 4. The process's
+// map at the driver is not changed.
 HXDG_API uint32_t HxDgFreePortRange(HxDgHandle handle, uint32_t base, uint32_t count);
 
 // ---- PCI configuration space (no session). `device` is the device number

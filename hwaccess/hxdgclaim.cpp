@@ -35,8 +35,6 @@ int rowOf(const HxDgSharedData& d, uint32_t bus, uint32_t device) {
     return -1;
 }
 
-bool rowFree(const HxDgSelectEntry& e) { return e.Bus == kHxDgFree && e.Device == kHxDgFree && e.Owner == kHxDgFree; }
-
 // The owner's process id goes in first: a process that dies while filling the
 // row leaves a row that the next prune frees.
 void fillRow(HxDgSharedSection* s, int row, uint32_t bus, uint32_t device, HxDgHandle owner) {
@@ -44,13 +42,6 @@ void fillRow(HxDgSharedSection* s, int row, uint32_t bus, uint32_t device, HxDgH
     s->Data.Selected[row].Bus = bus;
     s->Data.Selected[row].Device = device;
     s->Data.Selected[row].Owner = owner;
-}
-
-void freeRow(HxDgSharedSection* s, int row) {
-    s->Data.Selected[row].Owner = kHxDgFree;
-    s->Data.Selected[row].Bus = kHxDgFree;
-    s->Data.Selected[row].Device = kHxDgFree;
-    s->SelectedPid[row] = 0;
 }
 
 uint32_t claim(HxDgHandle handle, uint32_t bus, uint32_t device) {
@@ -61,7 +52,7 @@ uint32_t claim(HxDgHandle handle, uint32_t bus, uint32_t device) {
     if (row >= 0) return s->Data.Selected[row].Owner == handle ? HXDG_SUCCESS : HXDG_ERR_SELECTED;
     int freeRowIndex = -1;
     for (uint32_t i = 0; i < kHxDgSelectRows && freeRowIndex < 0; ++i)
-        if (rowFree(s->Data.Selected[i])) freeRowIndex = int(i);
+        if (HxDgRowIsFree(s->Data.Selected[i])) freeRowIndex = int(i);
     if (freeRowIndex < 0) return HXDG_ERR_MEMORY;
     if (HxDgExchangeDriver(bus, device, 0) != 0) return HXDG_ERR_SELECTED;
     fillRow(s, freeRowIndex, bus, device, handle);
@@ -77,7 +68,7 @@ uint32_t release(HxDgHandle handle, uint32_t bus, uint32_t device) {
     for (uint32_t i = 0; i < kHxDgSelectRows; ++i) {
         const HxDgSelectEntry& e = s->Data.Selected[i];
         if (e.Bus != bus || e.Device != device || e.Owner != handle) continue;
-        freeRow(s, int(i));
+        HxDgFreeRow(s, i);
         HxDgExchangeDriver(bus, device, 1);
         g_lastBus.store(kHxDgFree);
         g_lastDevice.store(kHxDgFree);

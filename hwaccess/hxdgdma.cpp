@@ -39,6 +39,24 @@ uint32_t allocOnce(HxDgSession& s, uint32_t size, uint32_t* userAddress, bool* n
     return 0;
 }
 
+// The first block of the session whose `from` range holds the address gives
+// the same place in its `to` range. Success leaves the last error as it was;
+// an address of no block stores 17 and gives 0.
+uint32_t translate(HxDgHandle handle, uint32_t address, uint32_t HxDgContiguousBlock::*from,
+                   uint32_t HxDgContiguousBlock::*to) {
+    uint32_t result = 0;
+    HxDgWithSession(handle, [&](HxDgSession& s) {
+        for (const HxDgContiguousBlock& b : s.Blocks) {
+            if (b.*from <= address && address - b.*from < b.Length) {
+                result = b.*to + (address - b.*from);
+                return;
+            }
+        }
+        s.LastError = HXDG_ERR_PARAMETER;
+    });
+    return result;
+}
+
 }  // namespace
 
 // Up to 1000 attempts without a pause; the last attempt's reason stays stored.
@@ -73,31 +91,11 @@ extern "C" HXDG_API void HxDgFreeContiguousMemory(HxDgHandle handle, uint32_t us
 }
 
 extern "C" HXDG_API uint32_t HxDgVirt2Phys(HxDgHandle handle, uint32_t address) {
-    uint32_t result = 0;
-    HxDgWithSession(handle, [&](HxDgSession& s) {
-        for (const HxDgContiguousBlock& b : s.Blocks) {
-            if (b.UserAddress <= address && address - b.UserAddress < b.Length) {
-                result = b.PhysicalAddress + (address - b.UserAddress);
-                return;
-            }
-        }
-        s.LastError = HXDG_ERR_PARAMETER;
-    });
-    return result;
+    return translate(handle, address, &HxDgContiguousBlock::UserAddress, &HxDgContiguousBlock::PhysicalAddress);
 }
 
 extern "C" HXDG_API uint32_t HxDgPhys2Virt(HxDgHandle handle, uint32_t address) {
-    uint32_t result = 0;
-    HxDgWithSession(handle, [&](HxDgSession& s) {
-        for (const HxDgContiguousBlock& b : s.Blocks) {
-            if (b.PhysicalAddress <= address && address - b.PhysicalAddress < b.Length) {
-                result = b.UserAddress + (address - b.PhysicalAddress);
-                return;
-            }
-        }
-        s.LastError = HXDG_ERR_PARAMETER;
-    });
-    return result;
+    return translate(handle, address, &HxDgContiguousBlock::PhysicalAddress, &HxDgContiguousBlock::UserAddress);
 }
 
 extern "C" HXDG_API uint32_t HxDgFlushDMABuffers(HxDgHandle handle, uint32_t userAddress, uint32_t value) {

@@ -22,14 +22,18 @@ const HxDgMMIOWindow* windowFor(const HxDgSession& s, uint32_t offset, unsigned 
     return nullptr;
 }
 
-// 0, 13 (no window holds the access) or 11 (the window's address is not a
-// mapped window of this process: the driver's reply named another place).
-uint32_t readRegister(HxDgHandle handle, uint32_t offset, unsigned width, uint32_t* value) {
+// One access of `width` bytes; the session's last error := the result: 0, 13
+// (no window holds the access) or 11 (the window's address is not a mapped
+// window of this process: the driver's reply named another place, or the
+// mapping has gone). A read's *value is set only on success.
+uint32_t accessRegister(HxDgHandle handle, uint32_t offset, unsigned width, bool write, uint32_t* value) {
     uint32_t result = HXDG_ERR_HANDLE;
     HxDgWithSession(handle, [&](HxDgSession& s) {
         const HxDgMMIOWindow* w = windowFor(s, offset, width);
         if (!w)
             result = HXDG_ERR_REGISTER;
+        else if (write)
+            result = plat::mmioWrite(w->UserAddress + offset, width, *value) ? HXDG_SUCCESS : HXDG_ERR_MAP;
         else
             result = plat::mmioRead(w->UserAddress + offset, width, value) ? HXDG_SUCCESS : HXDG_ERR_MAP;
         s.LastError = result;
@@ -37,14 +41,37 @@ uint32_t readRegister(HxDgHandle handle, uint32_t offset, unsigned width, uint32
     return result;
 }
 
+uint32_t readRegister(HxDgHandle handle, uint32_t offset, unsigned width, uint32_t* value) {
+    return accessRegister(handle, offset, width, false, value);
+}
+
 void writeRegister(HxDgHandle handle, uint32_t offset, unsigned width, uint32_t value) {
-    HxDgWithSession(handle, [&](HxDgSession& s) {
-        const HxDgMMIOWindow* w = windowFor(s, offset, width);
-        if (!w)
-            s.LastError = HXDG_ERR_REGISTER;
-        else
-            s.LastError = plat::mmioWrite(w->UserAddress + offset, width, value) ? HXDG_SUCCESS : HXDG_ERR_MAP;
-    });
+    accessRegister(handle, offset, width, true, &value);
+}
+
+// The driver maps the window; the session records it. *userAddress is set
+// only when the mapping succeeded.
+HxDgError mapWindow(HxDgSession& s, uint32_t interfaceType, uint32_t bus, uint32_t physicalBase, uint32_t size,
+                    uint32_t* userAddress) {
+    if (size == 0 || !userAddress) return HXDG_ERR_PARAMETER;
+    try {
+        s.Windows.reserve(s.Windows.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return HXDG_ERR_MEMORY;
+    }
+    HxDgMMIOMapRequest req{};
+    req.InterfaceType = interfaceType;
+    req.BusNumber = bus;
+    req.BusAddress = physicalBase;
+    req.AddressSpace = 0;
+    req.Length = size;
+    uint32_t mapped = 0;
+    uint32_t returned = 0;
+    uint32_t e = HxDgDriverRequest(IOCTL_HXDG_MAP_MMIO, &req, sizeof req, &mapped, sizeof mapped, &returned);
+    if (e != 0 || returned != sizeof mapped) return HXDG_ERR_MAP;
+    *userAddress = mapped;
+    s.Windows.push_back(HxDgMMIOWindow{size, mapped});
+    return HXDG_SUCCESS;
 }
 
 }  // namespace
@@ -53,27 +80,7 @@ extern "C" HXDG_API HxDgError HxDgInitMMIO(HxDgHandle handle, uint32_t interface
                                            uint32_t physicalBase, uint32_t size, uint32_t* userAddress) {
     HxDgError result = HXDG_ERR_HANDLE;
     HxDgWithSession(handle, [&](HxDgSession& s) {
-        result = [&]() -> HxDgError {
-            if (size == 0 || !userAddress) return HXDG_ERR_PARAMETER;
-            try {
-                s.Windows.reserve(s.Windows.size() + 1);
-            } catch (const std::bad_alloc&) {
-                return HXDG_ERR_MEMORY;
-            }
-            HxDgMMIOMapRequest req{};
-            req.InterfaceType = interfaceType;
-            req.BusNumber = bus;
-            req.BusAddress = physicalBase;
-            req.AddressSpace = 0;
-            req.Length = size;
-            uint32_t mapped = 0;
-            uint32_t returned = 0;
-            uint32_t e = HxDgDriverRequest(IOCTL_HXDG_MAP_MMIO, &req, sizeof req, &mapped, sizeof mapped, &returned);
-            if (e != 0 || returned != sizeof mapped) return HXDG_ERR_MAP;
-            *userAddress = mapped;
-            s.Windows.push_back(HxDgMMIOWindow{size, mapped});
-            return HXDG_SUCCESS;
-        }();
+        result = mapWindow(s, interfaceType, bus, physicalBase, size, userAddress);
         s.LastError = result;
     });
     return result;

@@ -19,14 +19,6 @@ void initSection(void* data) {
 
 uint32_t atomicAdd(uint32_t* p, int32_t delta) { return __atomic_add_fetch(p, uint32_t(delta), __ATOMIC_SEQ_CST); }
 
-void freeRow(HxDgSharedSection* s, uint32_t row) {
-    HxDgSelectEntry& e = s->Data.Selected[row];
-    e.Owner = kHxDgFree;
-    e.Bus = kHxDgFree;
-    e.Device = kHxDgFree;
-    s->SelectedPid[row] = 0;
-}
-
 bool addProcess(HxDgSharedSection* s, uint32_t pid) {
     for (uint32_t& slot : s->ProcessIds) {
         if (slot != 0) continue;
@@ -48,13 +40,19 @@ void removeProcess(HxDgSharedSection* s, uint32_t pid) {
 
 }  // namespace
 
+void HxDgFreeRow(HxDgSharedSection* s, uint32_t row) {
+    HxDgSelectEntry& e = s->Data.Selected[row];
+    e.Owner = kHxDgFree;
+    e.Bus = kHxDgFree;
+    e.Device = kHxDgFree;
+    s->SelectedPid[row] = 0;
+}
+
 void HxDgPruneDeadProcesses(HxDgSharedSection* s) {
     for (uint32_t row = 0; row < kHxDgSelectRows; ++row) {
-        const HxDgSelectEntry& e = s->Data.Selected[row];
-        bool isFree = e.Bus == kHxDgFree && e.Device == kHxDgFree && e.Owner == kHxDgFree;
         // A row with no live owner process is free again (its owner died,
         // possibly while filling it).
-        if (!isFree && !plat::processAlive(s->SelectedPid[row])) freeRow(s, row);
+        if (!HxDgRowIsFree(s->Data.Selected[row]) && !plat::processAlive(s->SelectedPid[row])) HxDgFreeRow(s, row);
     }
     for (uint32_t pid : s->ProcessIds)
         if (pid != 0 && !plat::processAlive(pid)) removeProcess(s, pid);
@@ -98,10 +96,17 @@ void HxDgProcessDetach(void (*lastSteps)()) {
     bool last = s->Data.ProcessCount == 0;
     if (last) {
         if (lastSteps) lastSteps();
+        // Retire the section and remove its name before the lock is let go. A
+        // process that opened it meanwhile finds it retired once it gets the
+        // lock, and by then the name already leads to a fresh section. Were the
+        // name removed after the unlock, such a process could use up its
+        // attempts on the old one, and a process killed in between would leave
+        // a retired section under the name that nobody could attach to again.
         s->Retired = 1;
+        plat::sectionRemoveName(g_section);
     }
     plat::sectionUnlock(g_section);
-    plat::sectionClose(g_section, last);
+    plat::sectionClose(g_section, false);
     g_section = nullptr;
     g_attachedPid = 0;
 }

@@ -78,6 +78,12 @@ private:
 // Call with the lock held.
 void HxDgPruneDeadProcesses(HxDgSharedSection* s);
 
+inline bool HxDgRowIsFree(const HxDgSelectEntry& e) {
+    return e.Bus == kHxDgFree && e.Device == kHxDgFree && e.Owner == kHxDgFree;
+}
+// Frees one claim row and forgets its owner process. Call with the lock held.
+void HxDgFreeRow(HxDgSharedSection* s, uint32_t row);
+
 // The next session handle (an atomic increment of the shared counter; 0 is
 // skipped when the counter wraps).
 uint32_t HxDgNextHandle();

@@ -200,6 +200,10 @@ void sectionClose(Section* s, bool remove) {
     delete s;
 }
 
+void sectionRemoveName(Section* s) {
+    if (s) shm_unlink(s->objectName.c_str());
+}
+
 bool sectionLock(Section* s) {
     if (!s) return false;
     int rc = pthread_mutex_lock(&s->header->mutex);

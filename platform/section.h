@@ -22,6 +22,11 @@ void* sectionData(Section* s);
 // Unmaps the section in this process. With `remove`, also removes the name so
 // that the next open creates a fresh section.
 void sectionClose(Section* s, bool remove);
+// Removes the section's name now, so that the next open creates a fresh
+// section, while this process keeps its mapping (and may still hold the lock)
+// until sectionClose. A section retired under its lock is thus never found
+// again by name once the lock is free.
+void sectionRemoveName(Section* s);
 
 // The section's lock: a robust mutex. When its owner died while holding it, the
 // next taker gets it (and sectionLock returns true to say the data may be

@@ -7,6 +7,7 @@
 #include "oidaccess/hxoidtable.h"
 #include "platform/devinst.h"
 #include "platform/section.h"
+#include "platform/winerr.h"
 #include "testmachine.h"
 
 namespace {
@@ -90,7 +91,9 @@ TEST_F(Claims, AdapterWithoutADeviceNodeCannotBeClaimed) {
 TEST_F(Claims, FullTableRefusesTheTwentyFirstClaim) {
     for (uint32_t d = 0; d < 21; ++d) addPlainNode(plat::kClassNull, 6, d);
     for (uint32_t d = 0; d < 20; ++d) ASSERT_EQ(HxDgSelectDevice(h, 6, d), 0u) << d;
+    ASSERT_EQ(changes.size(), 20u);
     EXPECT_EQ(HxDgSelectDevice(h, 6, 20), 22u);
+    EXPECT_EQ(changes.size(), 20u) << "a refused claim does not take the adapter from its driver";
     EXPECT_EQ(HxDgIsCardSelected(h, 6, 20), 0);
     for (uint32_t d = 0; d < 20; ++d) EXPECT_EQ(HxDgIsCardSelected(h, 6, d), int32_t(d + 1)) << "rows untouched";
     EXPECT_EQ(HxDgDeselectDevice(h, 6, 4), 0u);
@@ -222,6 +225,41 @@ TEST_F(Claims, NodeDisabledBeforeTheClaimStaysDisabled) {
     EXPECT_FALSE(nodeEnabled(adapter->node));
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_FALSE(changes[0].enabled) << "the release puts back the state found at the claim";
+}
+
+// A node that has a problem of its own (here: it could not start) has no
+// running network driver to take the adapter from: claim and release leave
+// the node alone, while the header steps still run.
+TEST_F(Claims, NodeWithAnotherProblemIsLeftAsItIs) {
+    constexpr uint32_t kProblemFailedStart = 10;
+    driver.functions.push_back(makeFunction(2, 2, 0, 0x1D5A, 0x4320, 0, 0x1D5A, 0x0012, 0xF0100000));
+    int node = addPlainNode(plat::kClassNet, 2, 2, true, kProblemFailedStart);
+    ASSERT_EQ(HxDgSelectDevice(h, 2, 2), 0u);
+    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(driver.configLog.size(), 130u);
+    ASSERT_EQ(HxDgDeselectDevice(h, 2, 2), 0u);
+    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(driver.configLog.size(), 260u);
+    uint32_t problem = 0;
+    ASSERT_EQ(plat::getDevStatus(node, &problem), 0u);
+    EXPECT_EQ(problem, kProblemFailedStart);
+}
+
+// A header byte whose read failed is not written back: writing back a byte
+// that was never read would overwrite the adapter's header with garbage.
+TEST_F(Claims, HeaderBytesThatCannotBeReadAreNotWrittenBack) {
+    adapter->driver->answersDiag = false;
+    FakeFunction before = driver.functions[0];
+    driver.failWith[IOCTL_HXDG_PCI_READ_CONFIG] = plat::kErrGenFailure;
+    ASSERT_EQ(HxDgSelectDevice(h, 2, 1), 0u);
+    EXPECT_FALSE(nodeEnabled(adapter->node)) << "the hand-over still happens";
+    ASSERT_EQ(driver.configLog.size(), 2u) << "only 0x4C is cleared and the command register set";
+    EXPECT_EQ(driver.configLog[0].offset, 0x4Cu);
+    EXPECT_EQ(driver.configLog[1].offset, 0x04u);
+    for (uint32_t i = 0; i < 0x40; ++i) {
+        if (i == 0x04) continue;
+        EXPECT_EQ(driver.functions[0].config[i], before.config[i]) << "byte 0x" << std::hex << i;
+    }
 }
 
 TEST_F(Claims, SwitchDeviceStateAlwaysChangesTheNode) {

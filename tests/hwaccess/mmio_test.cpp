@@ -1,4 +1,5 @@
 // Register windows: mapping, the bounds of an access, several windows, release.
+#include "platform/mmio.h"
 #include "platform/winerr.h"
 #include "testmachine.h"
 
@@ -138,6 +139,7 @@ TEST_F(Windows, ReleaseTheDriverRefusesKeepsTheWindow) {
 
 struct MapCase {
     const char* what;
+    uint32_t bar;
     uint32_t size;
     bool nullOut;
     uint32_t failWith;
@@ -146,12 +148,12 @@ struct MapCase {
 };
 
 const MapCase kMapCases[] = {
-    {"size 0", 0, false, 0, 0, 17},
-    {"no place for the address", 0x4000, true, 0, 0, 17},
-    {"driver refuses", 0x4000, false, plat::kErrInvalidParameter, 0, 11},
-    {"reply of 2 bytes", 0x4000, false, 0, 2, 11},
-    {"reply of 8 bytes", 0x4000, false, 0, 8, 11},
-    {"no such BAR", 0x4000, false, 0, 0, 11},
+    {"size 0", kBarA, 0, false, 0, 0, 17},
+    {"no place for the address", kBarA, 0x4000, true, 0, 0, 17},
+    {"driver refuses", kBarA, 0x4000, false, plat::kErrInvalidParameter, 0, 11},
+    {"reply of 2 bytes", kBarA, 0x4000, false, 0, 2, 11},
+    {"reply of 8 bytes", kBarA, 0x4000, false, 0, 8, 11},
+    {"no such BAR", 0xE0000000, 0x4000, false, 0, 0, 11},
 };
 
 TEST_F(Windows, MappingFailures) {
@@ -161,13 +163,27 @@ TEST_F(Windows, MappingFailures) {
         driver.replyBytes.clear();
         if (c.failWith) driver.failWith[IOCTL_HXDG_MAP_MMIO] = c.failWith;
         if (c.replyBytes) driver.replyBytes[IOCTL_HXDG_MAP_MMIO] = c.replyBytes;
-        uint32_t bar = std::string(c.what) == "no such BAR" ? 0xE0000000 : kBarA;
         uint32_t address = 0x1234;
-        EXPECT_EQ(HxDgInitMMIO(h, 0, 0, 2, bar, c.size, c.nullOut ? nullptr : &address), c.result);
+        EXPECT_EQ(HxDgInitMMIO(h, 0, 0, 2, c.bar, c.size, c.nullOut ? nullptr : &address), c.result);
         EXPECT_EQ(HxDgGetLastError(h), c.result);
+        EXPECT_EQ(address, 0x1234u) << "the caller's address is left as it was";
         uint32_t v = 0;
         EXPECT_EQ(HxDgReadRegisterU32(h, 0, &v), 13u) << "no window was recorded";
     }
+}
+
+// The window's address no longer leads to a mapped window (the mapping went
+// away behind the session's back): the access is refused, never made.
+TEST_F(Windows, AccessToAWindowThatIsNoLongerMappedGives11) {
+    uint32_t a = map(2, kBarA, 0x4000);
+    regsA().mmioWrite(0x10, 4, 0x01020304);
+    ASSERT_TRUE(plat::mmioUnmapWindow(a));
+    uint32_t v = 0x55AA55AA;
+    EXPECT_EQ(HxDgReadRegisterU32(h, 0x10, &v), 11u);
+    EXPECT_EQ(v, 0x55AA55AAu);
+    HxDgWriteRegisterU32(h, 0x10, 0xFFFFFFFF);
+    EXPECT_EQ(HxDgGetLastError(h), 11u);
+    EXPECT_EQ(regsA().mmioRead(0x10, 4), 0x01020304u);
 }
 
 TEST_F(Windows, InvalidHandleStoresNothing) {

@@ -58,6 +58,19 @@ TEST_F(Ports, RangePastTheLastPortIsRefused) {
     EXPECT_TRUE(driverPermits(0xFFFF));
 }
 
+// The map has bits for ports 0-65535 only: an access that reaches past the
+// last port is denied, never looked up past the map's end.
+TEST_F(Ports, AccessReachingPastTheLastPortIsDenied) {
+    ASSERT_EQ(HxDgInitPortRange(h, 0xFFF0, 0xF), 0u);
+    EXPECT_NE(HxDgPortInU8(h, 0xFFFF), 16u) << "the last port itself is open";
+    EXPECT_EQ(HxDgGetLastError(h), 0u);
+    EXPECT_EQ(HxDgPortInU16(h, 0xFFFF), 16u);
+    EXPECT_EQ(HxDgPortInU32(h, 0xFFFD), 16u);
+    EXPECT_EQ(HxDgPortInU8(h, 0x10000), 16u);
+    EXPECT_EQ(HxDgPortInU8(h, 0xFFFFFFFF), 16u);
+    EXPECT_EQ(HxDgGetLastError(h), 16u);
+}
+
 TEST_F(Ports, ProcessMayUseAPortOnlyWhereEverySessionPermitsIt) {
     HxDgHandle other = openSession();
     ASSERT_EQ(HxDgInitPortRange(h, 0x300, 7), 0u);

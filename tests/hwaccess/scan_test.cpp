@@ -107,16 +107,17 @@ struct ReplyCase {
     int replyBytes;   // -1: as the driver answers
     uint32_t failWith;
     int32_t result;
+    bool fails;
 };
 
 const ReplyCase kReplies[] = {
-    {"whole records", -1, 0, 4},
-    {"three records", 3 * 268, 0, 3},
-    {"one record", 268, 0, 1},
-    {"nothing", 0, 0, 3},
-    {"270 bytes", 270, 0, 3},
-    {"more than the buffer", 26800 + 268, 0, 3},
-    {"request fails", -1, plat::kErrGenFailure, int32_t(plat::kErrGenFailure)},
+    {"whole records", -1, 0, 4, false},
+    {"three records", 3 * 268, 0, 3, false},
+    {"one record", 268, 0, 1, false},
+    {"nothing", 0, 0, 3, true},
+    {"270 bytes", 270, 0, 3, true},
+    {"more than the buffer", 26800 + 268, 0, 3, true},
+    {"request fails", -1, plat::kErrGenFailure, int32_t(plat::kErrGenFailure), true},
 };
 
 // A failed scan empties the list, so a caller tells a count from an error:
@@ -132,11 +133,9 @@ TEST_F(Scan, ReplyLengthsAndFailures) {
         if (c.failWith) driver.failWith[IOCTL_HXDG_PCI_SCAN] = c.failWith;
         int32_t n = HxDgPCIScan();
         EXPECT_EQ(n, c.result);
-        bool failed = c.failWith || c.replyBytes == 0 || (c.replyBytes > 0 && c.replyBytes % 268 != 0) ||
-                      c.replyBytes > 26800;
         HxDgPCIScanEntry e;
         uint32_t last = HxDgPCIScanGetEntry(uint32_t(n - 1), &e);
-        if (failed) {
+        if (c.fails) {
             EXPECT_EQ(last, plat::kErrInvalidParameter) << "no entry after a failed scan";
             EXPECT_EQ(HxDgPCIScanGetEntry(0, &e), plat::kErrInvalidParameter);
         } else {
@@ -146,7 +145,7 @@ TEST_F(Scan, ReplyLengthsAndFailures) {
     }
 }
 
-TEST_F(Scan, ScanBufferIsPrefilledAndSizedForHundredRecords) {
+TEST_F(Scan, ReplyBufferHoldsAHundredRecords) {
     for (uint32_t i = 0; i < 120; ++i) driver.functions.push_back(makeFunction(9, i % 32, i / 32, 0x1D5A, 0x4300, 0, 0, 0, 0));
     openSession();
     EXPECT_EQ(HxDgPCIScan(), 100);

@@ -119,6 +119,11 @@ TEST_F(Sessions, ErrStringTruncatesToTheBufferAndKeepsItTerminated) {
     HxDgGetErrString(h, 27, buf, 6);
     EXPECT_STREQ(buf, "Drive");
     EXPECT_EQ(buf[6], 'x');
+    // No room at all: nothing is written, not even the terminator.
+    std::memset(buf, 'x', sizeof buf);
+    HxDgGetErrString(h, 27, buf + 4, 0);
+    HxDgGetErrString(h, 27, buf + 4, -1);
+    for (char c : buf) ASSERT_EQ(c, 'x');
 }
 
 TEST_F(Sessions, ErrStringWritesNothingForAnInvalidHandle) {

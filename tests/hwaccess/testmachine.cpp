@@ -74,9 +74,7 @@ void HwAccessTest::TearDown() {
     if (HxDgSharedSection* s = HxDgShared()) {
         HxDgCrossLock lock;
         for (uint32_t row = 0; row < kHxDgSelectRows; ++row) {
-            if (s->SelectedPid[row] != plat::currentProcessId()) continue;
-            std::memset(&s->Data.Selected[row], 0xFF, sizeof s->Data.Selected[row]);
-            s->SelectedPid[row] = 0;
+            if (s->SelectedPid[row] == plat::currentProcessId()) HxDgFreeRow(s, row);
         }
     }
     HxDgCloseDriver();
@@ -122,11 +120,13 @@ NetAdapter& HwAccessTest::addNetAdapter(uint32_t bus, uint32_t device, const std
     return *adapters.back();
 }
 
-int HwAccessTest::addPlainNode(const char* classGuid, uint32_t bus, uint32_t device, bool present) {
+int HwAccessTest::addPlainNode(const char* classGuid, uint32_t bus, uint32_t device, bool present,
+                               uint32_t problem) {
     plat::DevNode node;
     node.classGuid = classGuid;
     node.enumerator = "PCI";
     node.present = present;
+    node.problem = problem;
     node.location = locationText(bus, device);
     return plat::addDevNode(node);
 }

@@ -46,8 +46,9 @@ protected:
     // A device node of the network class at (bus, device) with its network
     // driver and the registry's class key for it; returns the adapter.
     NetAdapter& addNetAdapter(uint32_t bus, uint32_t device, const std::string& instanceId);
-    // A node without a network driver.
-    int addPlainNode(const char* classGuid, uint32_t bus, uint32_t device, bool present = true);
+    // A node without a network driver, with the device installer's problem code.
+    int addPlainNode(const char* classGuid, uint32_t bus, uint32_t device, bool present = true,
+                     uint32_t problem = plat::kProblemNone);
     void removeMarker();
 
     FakeHwDriver driver;
