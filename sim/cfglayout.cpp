@@ -1,5 +1,7 @@
 #include "sim/cfglayout.h"
 
+#include "sim/personality.h"
+
 namespace sim {
 namespace {
 
@@ -21,11 +23,8 @@ constexpr uint16_t kCapVpd = 0x50;
 constexpr uint16_t kCapPcix = 0x58;
 constexpr uint16_t kCapPcie = 0xE0;
 
-// Power management capabilities word: version 1.1 of the interface; GMAC
-// chips support D1 and D2 and signal PME from every state, the XMAC chip
-// knows D0 and D3 only and no PME.
-constexpr uint32_t kPmcXmac = 0x0002;
-constexpr uint32_t kPmcGmac = 0xFE02;
+// Power management capabilities word: the board's (sim/personality.h);
+// these bits say whether it signals PME at all.
 constexpr uint32_t kPmcPmeSupport = 0xF800;
 // Control/status: power state (bits 0-1), PME enable (8), data select (9-12)
 // writable; data scale (13-14) read-only; PME status (15) cleared by a 1.
@@ -48,8 +47,6 @@ const std::vector<CfgReg> kAdapterFixed = {
     {0x0F, 1, 0x00, 0x00, 0, A::None},      // BIST: none
     {0x3C, 1, 0x00, 0xFF, 0, A::None},      // interrupt line
     {0x3D, 1, 0x01, 0x00, 0, A::None},      // interrupt pin A
-    {0x3E, 1, 0x08, 0x00, 0, A::None},      // minimum grant
-    {0x3F, 1, 0x10, 0x00, 0, A::None},      // maximum latency
     {0x40, 4, 0x00000000, 0xFFFFFFFF, 0, A::None},  // chip configuration 1
     {0x48, 1, 0x01, 0x00, 0, A::None},      // power management capability
     {0x49, 1, kCapVpd, 0x00, 0, A::None},
@@ -191,10 +188,13 @@ std::vector<CfgReg> adapterRegisters(const AdapterDesc& a, bool multiFunction) {
     }
     // The flash PROM's 128 KB expansion ROM window, off until software sets it.
     rows.push_back({0x30, 4, 0x00000000, 0xFFFE0001, 0, A::None});
+    const Personality p = personalityOf(a);
+    rows.push_back({0x3E, 1, p.minGnt, 0, 0, A::None});  // minimum grant
+    rows.push_back({0x3F, 1, p.maxLat, 0, 0, A::None});  // maximum latency
     uint32_t vpdBits = log2Of(a.vpd.size / 256) << kOurReg2VpdShift;
-    rows.push_back({0x44, 4, vpdBits, ~kOurReg2VpdMask, 0, A::None});
-    bool xmac = a.family == Family::Xmac;
-    uint32_t pmc = xmac ? kPmcXmac : kPmcGmac;
+    rows.push_back({0x44, 4, (p.ourReg2 & ~kOurReg2VpdMask) | vpdBits, ~kOurReg2VpdMask, 0, A::None});
+    if (p.hasOurStatus) rows.push_back({0x7C, 4, p.ourStatus, 0, 0, A::None});  // the bus in use
+    uint32_t pmc = p.pmCaps;
     uint32_t pmCsrWritable = kPmCsrState | kPmCsrDataSelect | ((pmc & kPmcPmeSupport) ? kPmCsrPmeEnable : 0);
     rows.push_back({0x4A, 2, pmc, 0, 0, A::None});
     rows.push_back({kCfgPmCsr, 2, 0x0000, pmCsrWritable, kPmCsrPmeStatus, A::PowerState});

@@ -35,6 +35,10 @@ const std::vector<FaultName>& faultNames() {
         {".netdrv.refuse-get", true, "non-zero: the network driver fails every get with error 31"},
         {".netdrv.refuse-set", true, "non-zero: the network driver fails every set and pre-set with error 31"},
         {".netdrv.stuck-state", true, "non-zero: the network driver accepts DIAG_STATE sets but keeps its state"},
+        {".asf.running", true,
+         "non-zero: the adapter's ASF firmware runs (second-generation chips: bits 2-3 of the firmware state word "
+         "0x0E68 read 01 until the host writes it, and Control Status shows bit 13)"},
+        {".init.readback", true, "non-zero: bit 0 of \"IRQ mod init value\" (0x0140) is stuck at 0"},
     };
     return names;
 }

@@ -23,7 +23,7 @@ const char* const kMachine = R"({
                  {"name": "Voltage PCI", "type": "voltage", "value": 5000, "errLow": 4500, "errHigh": 5500}],
      "ip": {"address": "127.0.20.1", "mask": "255.0.0.0"},
      "instanceId": "{6A1F3B20-1001-4C00-9A00-00005A100001}"},
-    {"name": "g1", "bus": 0, "device": 2, "slot": 2, "chip": "0xB0", "subsystem": "0x4321",
+    {"name": "g1", "bus": 0, "device": 2, "slot": 2, "chip": "0xB0", "chipRev": 2, "subsystem": "0x4321",
      "ports": [{"mac": "02:1D:5A:00:00:11"}],
      "vpd": {"name": "Test Adapter G1", "readOnly": {"PN": "P-G1"}},
      "ip": {"dhcp": true, "address": "127.0.21.1", "mask": "255.255.0.0"},

@@ -10,7 +10,8 @@
 namespace simtest {
 
 // Bus 0: host bridge 0:0, XMAC fibre adapter "x1" at 0:1 (two ports, slot 1),
-// GMAC 0xB0 copper adapter "g1" at 0:2 (slot 2), PCI-to-PCI bridge 0:3 to
+// GMAC 0xB0 revision 2 copper adapter "g1" at 0:2 (slot 2; a part with the
+// D1, D2 and PME power management), PCI-to-PCI bridge 0:3 to
 // bus 1, a two-function device 0:4.0/0:4.1, an adapter "h1" at 0:5 the device
 // installer does not list, a PCI-X 0xB3 adapter "p1" at 0:6 (no slot, a
 // network driver without DIAG_STATE). Bus 1: PCI Express 0xB6 adapter "e1"

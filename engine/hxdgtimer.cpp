@@ -1,0 +1,48 @@
+// The five software deadline timers on the engine clock.
+#include "engine/hxdgctx.h"
+#include "engine/hxdgos.h"
+#include "engine/hxdgutil.h"
+
+int HxDgTimer(HxDgAdapterContext* ctx, int32_t slot, uint32_t seconds) {
+    if (slot < 0 || slot > 4) return 1;
+    uint32_t now = HxDgOsTicks(ctx);
+    uint32_t& deadline = g_HxDg.Timers.Deadline[slot];
+    if (seconds != 0) {
+        deadline = now + seconds * kHxDgTicksPerSecond;
+        return 0;
+    }
+    return deadline <= now ? 1 : 0;
+}
+
+namespace {
+
+constexpr uint32_t kRegTimerInit = 0x0130;
+constexpr uint32_t kRegTimerValue = 0x0134;
+constexpr uint32_t kRegTimerCtrl = 0x0138;
+constexpr uint8_t kTimerStart = 4, kTimerStop = 2, kTimerStopClear = 3;
+constexpr uint32_t kTimerStartValue = 13000000;  // 0x00C65D40
+constexpr uint32_t kMaxCounts = 6500000;
+constexpr uint32_t kGiveUpTicks = kHxDgTicksPerSecond;
+
+void shortPause() {
+    for (volatile int i = 0; i < 100; i = i + 1) {
+    }
+}
+
+}  // namespace
+
+void HxDgHwTimerWait(HxDgAdapterContext* ctx, uint32_t counts) {
+    if (counts > kMaxCounts) counts = kMaxCounts;
+    HxWr32(ctx, kRegTimerInit, kTimerStartValue);
+    HxWr8(ctx, kRegTimerCtrl, kTimerStart);
+    uint32_t start = HxDgOsTicks(ctx);
+    uint32_t v = kTimerStartValue;
+    do {
+        shortPause();
+        HxWr8(ctx, kRegTimerCtrl, kTimerStop);
+        v = HxRd32(ctx, kRegTimerValue);
+        HxWr32(ctx, kRegTimerInit, v);
+        HxWr8(ctx, kRegTimerCtrl, kTimerStart);
+    } while (kTimerStartValue - v <= counts && HxDgOsTicks(ctx) - start < kGiveUpTicks);
+    HxWr8(ctx, kRegTimerCtrl, kTimerStopClear);
+}

@@ -1,0 +1,31 @@
+// The register map of the GMAC chips 0xB0-0xB2: descriptor rings, one RAM
+// interface to up to 64 KB of buffer RAM (addresses of 13 bits in quad
+// words), the ports' GMAC link registers, the configuration mirror at 0x0380.
+#pragma once
+#include "regmap/blocks.h"
+
+namespace regmap {
+
+inline constexpr uint32_t kGmacRamAddressBits = 0x00001FFF;
+
+inline constexpr Row kGmacRows[] = {
+    {0x180, 4, 0, kGmacRamAddressBits, Kind::Plain, "RAM address"},
+};
+
+inline constexpr Group kGmacGroups[] = {
+    {"Control", kRingControlRows, countOf(kRingControlRows), 0x000, 1, 0, ~0u},
+    {"Station address", kStationRows, countOf(kStationRows), kStationAddress, 3, 8, ~0u},
+    {"Timer", kTimerRows, countOf(kTimerRows), kTimerInit, 1, 0, ~0u},
+    {"RAM interface", kRamInterfaceRows, countOf(kRamInterfaceRows), kRamAddress, 1, kRamInterfaceStride, ~0u},
+    {"Receive queue", kQueueRows, countOf(kQueueRows), kQueueBlock + kRxQueues, 2, kQueueStride, ~0u},
+    {"Transmit queue", kQueueRows, countOf(kQueueRows), kQueueBlock + kTxQueues, 4, kQueueStride, ~0u},
+    {"Receive RAM buffer", kRamBufferRows, countOf(kRamBufferRows), kRamBufferBlock + kRxQueues, 2, kQueueStride,
+     kGmacRamAddressBits},
+    {"Transmit RAM buffer", kRamBufferRows, countOf(kRamBufferRows), kRamBufferBlock + kTxQueues, 4, kQueueStride,
+     kGmacRamAddressBits},
+    {"Link", kGmacPortRows, countOf(kGmacPortRows), 0x0F00, 2, 0x80, ~0u},
+};
+
+inline constexpr Map kGmacMap = {"gmac", kGmacRows, countOf(kGmacRows), kGmacGroups, countOf(kGmacGroups), 0x0380, 0x80};
+
+}  // namespace regmap

@@ -1,0 +1,72 @@
+// The adapters' register maps as data. One map per chip family gives, for
+// every register the adapter model declares, its place, width, value after
+// reset, the bits software may write and how the register behaves. The
+// model builds its reset values, masks and dispatch from these rows, and the
+// engine's register check tables are taken from the same rows, so the two
+// cannot drift apart. Blocks that repeat (each queue's BMU and RAM buffer
+// registers, each port's link registers) are written once as a group of
+// rows placed `count` times `stride` apart.
+//
+// Only constants live here: no code, nothing to link.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace regmap {
+
+enum class Kind : uint8_t {
+    Plain,          // stores the writable bits, reads them back
+    ReadOnly,       // the device sets it; writes change nothing
+    WriteOneClear,  // a 1 written clears that bit; the device sets it
+    ClearOnRead,    // a read returns the bits and clears them
+    Strobe,         // writing a 1 starts an action; the bits read 0
+    SetClear,       // bit pairs: writing bit 2k selects one state, bit 2k+1
+                    // the other; the bit of the selected state reads 1
+    Counter,        // the device counts it by itself; writes load it
+    Command,        // a write with a side effect of its own
+};
+
+struct Row {
+    uint16_t offset;  // in the register window (within its group: from the group's base)
+    uint8_t width;    // bytes: 1, 2 or 4
+    uint32_t reset;
+    uint32_t writable;
+    Kind kind;
+    const char* name;
+};
+
+// A block of rows placed `count` times: instance i starts at base + i * stride.
+// `limit` narrows the writable bits of every row of the block (buffer RAM
+// addresses are as wide as the family's RAM).
+struct Group {
+    const char* name;
+    const Row* rows;
+    size_t size;
+    uint16_t base;
+    uint16_t count;
+    uint16_t stride;
+    uint32_t limit;
+};
+
+// The window into the function's PCI configuration space: configuration
+// register c appears at mirrorBase + c.
+struct Map {
+    const char* family;
+    const Row* rows;
+    size_t size;
+    const Group* groups;
+    size_t groupCount;
+    uint16_t mirrorBase;
+    uint16_t mirrorSize;
+};
+
+template <typename T, size_t N>
+constexpr size_t countOf(const T (&)[N]) {
+    return N;
+}
+
+constexpr uint32_t placedOffset(const Group& g, unsigned instance, const Row& r) {
+    return uint32_t(g.base) + instance * uint32_t(g.stride) + r.offset;
+}
+
+}  // namespace regmap

@@ -1,0 +1,198 @@
+#include "sim/adapter.h"
+
+#include <algorithm>
+
+#include "regmap/gmac.h"
+#include "regmap/gmac2.h"
+#include "regmap/xmac.h"
+#include "sim/cfglayout.h"
+#include "sim/sim.h"
+
+namespace sim {
+namespace {
+
+constexpr uint32_t kIdentityFirst = regmap::kStationAddress;
+constexpr uint32_t kIdentityEnd = regmap::kStationAddress + kIdentityBytes;
+
+bool isIdentity(uint32_t offset) { return offset >= kIdentityFirst && offset < kIdentityEnd; }
+
+// Registers a reset leaves alone: the identity bytes (loaded from the
+// EPROM at power-on only), the ASF firmware's words (the firmware runs on
+// its own), the control/status register (its own write decides); a soft
+// reset also keeps the power control and the mirror's write enable.
+bool keptByReset(uint32_t offset, bool soft) {
+    if (isIdentity(offset) || offset == regmap::kCtrlStat) return true;
+    if (offset == regmap::kFirmwareCommand || offset == regmap::kFirmwareState) return true;
+    return soft && (offset == regmap::kPowerCtrl || offset == regmap::kTestControl1);
+}
+
+uint32_t widthMask(unsigned width) { return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1; }
+
+}  // namespace
+
+const regmap::Map& familyMap(Family f) {
+    switch (f) {
+    case Family::Xmac:
+        return regmap::kXmacMap;
+    case Family::Gmac:
+        return regmap::kGmacMap;
+    case Family::Gmac2:
+        break;
+    }
+    return regmap::kGmac2Map;
+}
+
+AdapterModel::AdapterModel(const AdapterDesc& a, const regmap::Map* map)
+    : name(a.name), loc(a.loc), p_(personalityOf(a)), map_(map ? map : &familyMap(a.family)) {
+    build();
+    powerOn();
+}
+
+// The dispatch table: every row of the map, every group placed at each of
+// its instances, each with the functions of its kind or its own.
+void AdapterModel::build() {
+    auto add = [this](const regmap::Row& row, uint32_t offset, unsigned instance, uint32_t limit) {
+        Reg r{offset, row.width, row.reset, row.writable & limit, row.kind, row.name, instance, nullptr, nullptr};
+        bindRegister(r);
+        regs_.push_back(r);
+    };
+    for (size_t i = 0; i < map_->size; ++i) add(map_->rows[i], map_->rows[i].offset, 0, ~0u);
+    for (size_t g = 0; g < map_->groupCount; ++g) {
+        const regmap::Group& group = map_->groups[g];
+        for (unsigned n = 0; n < group.count; ++n)
+            for (size_t i = 0; i < group.size; ++i)
+                add(group.rows[i], regmap::placedOffset(group, n, group.rows[i]), n, group.limit);
+    }
+    rowOf_.assign(kAdapterRegisterSize, -1);
+    for (size_t i = 0; i < regs_.size(); ++i)
+        for (unsigned b = 0; b < regs_[i].width; ++b) rowOf_[regs_[i].offset + b] = int16_t(i);
+}
+
+void AdapterModel::powerOn() {
+    s = AdapterState{};
+    s.bytes.assign(kAdapterRegisterSize, 0);
+    s.ram.assign(p_.ramInterfaces, std::vector<uint64_t>(size_t(p_.ramKb) * 1024 / 8, 0));
+    s.clockUs = 0;
+    for (const Reg& r : regs_) store(r, r.reset);
+    for (unsigned i = 0; i < kIdentityBytes; ++i) s.bytes[kIdentityFirst + i] = p_.identity[i];
+    if (const Reg* pc = regAt(regmap::kPowerCtrl)) store(*pc, p_.powerCtrlReset);
+}
+
+void AdapterModel::resetRegisters(bool soft) {
+    for (uint32_t at = 0; at < kAdapterRegisterSize; ++at)
+        if (rowOf_[at] < 0 && !isIdentity(at) && !inMirror(at, 1)) s.bytes[at] = 0;
+    for (const Reg& r : regs_)
+        if (!keptByReset(r.offset, soft)) store(r, r.reset);
+    s.irqSource = 0;
+    s.hwErrSource = 0;
+    s.timerRunning = false;
+    s.queues = {};
+    s.ramLatchLow = {};
+    s.ramLatchHigh = {};
+}
+
+// The buffer RAM keeps its contents through both resets, as static RAM does.
+void AdapterModel::masterReset() { resetRegisters(false); }
+void AdapterModel::softReset() { resetRegisters(true); }
+
+const Reg* AdapterModel::regAt(uint32_t offset) const {
+    if (offset >= rowOf_.size() || rowOf_[offset] < 0) return nullptr;
+    const Reg& r = regs_[size_t(rowOf_[offset])];
+    return r.offset == offset ? &r : nullptr;
+}
+
+uint32_t AdapterModel::load(uint32_t offset, unsigned width) const {
+    uint32_t v = 0;
+    for (unsigned i = 0; i < width; ++i) v |= uint32_t(s.bytes[offset + i]) << (8 * i);
+    return v;
+}
+
+void AdapterModel::save(uint32_t offset, unsigned width, uint32_t v) {
+    for (unsigned i = 0; i < width; ++i) s.bytes[offset + i] = uint8_t(v >> (8 * i));
+}
+
+bool AdapterModel::configWritesOpen() const {
+    const Reg* tc1 = regAt(regmap::kTestControl1);
+    return tc1 && (stored(*tc1) & 0x2);
+}
+
+uint32_t AdapterModel::hwErrMaskValue() const { return load(regmap::kHwErrMask, 4); }
+
+bool AdapterModel::inMirror(uint32_t offset, unsigned width) const {
+    return map_->mirrorSize && offset >= map_->mirrorBase && offset + width <= uint32_t(map_->mirrorBase) + map_->mirrorSize;
+}
+
+void AdapterModel::raiseHwError(uint32_t bits) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    catchUp();
+    s.hwErrSource |= bits;
+}
+
+bool AdapterModel::interruptAsserted() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    catchUp();
+    const Reg* src = regAt(regmap::kIrqSource);
+    return src && (src->read(*this, *src) & load(regmap::kIrqMask, 4)) != 0;
+}
+
+uint32_t AdapterModel::mmioRead(uint32_t offset, unsigned width) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    catchUp();
+    return readLocked(offset, width);
+}
+
+void AdapterModel::mmioWrite(uint32_t offset, unsigned width, uint32_t value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    catchUp();
+    writeLocked(offset, width, value);
+}
+
+// An access may cover several registers (a 32-bit read of 0x0004 takes
+// the control/status word and the two bytes after it) or part of one; each
+// register sees the bits of it the access covers.
+uint32_t AdapterModel::readLocked(uint32_t offset, unsigned width) {
+    if (inMirror(offset, width)) {
+        uint8_t b[4] = {};
+        if (!configRead(loc.bus, loc.device, loc.function, offset - map_->mirrorBase, b, width)) return 0;
+        return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    }
+    uint32_t v = 0;
+    for (uint32_t i = 0; i < width && offset + i < kAdapterRegisterSize;) {
+        uint32_t at = offset + i;
+        if (rowOf_[at] < 0) {
+            v |= uint32_t(s.bytes[at]) << (8 * i++);
+            continue;
+        }
+        const Reg& r = regs_[size_t(rowOf_[at])];
+        uint32_t rv = r.read(*this, r);
+        for (uint32_t end = std::min(r.offset + r.width, offset + width); at < end; ++at, ++i)
+            v |= ((rv >> (8 * (at - r.offset))) & 0xFF) << (8 * i);
+    }
+    return v & widthMask(width);
+}
+
+void AdapterModel::writeLocked(uint32_t offset, unsigned width, uint32_t value) {
+    if (inMirror(offset, width)) {
+        // Configuration writes through the window need the write enable.
+        if (!configWritesOpen()) return;
+        uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+        configWrite(loc.bus, loc.device, loc.function, offset - map_->mirrorBase, b, width);
+        return;
+    }
+    for (uint32_t i = 0; i < width && offset + i < kAdapterRegisterSize;) {
+        uint32_t at = offset + i;
+        if (rowOf_[at] < 0) {
+            s.bytes[at] = uint8_t(value >> (8 * i++));
+            continue;
+        }
+        const Reg& r = regs_[size_t(rowOf_[at])];
+        uint32_t part = 0, lanes = 0;
+        for (uint32_t end = std::min(r.offset + r.width, offset + width); at < end; ++at, ++i) {
+            part |= ((value >> (8 * i)) & 0xFF) << (8 * (at - r.offset));
+            lanes |= 0xFFu << (8 * (at - r.offset));
+        }
+        r.write(*this, r, part, lanes);
+    }
+}
+
+}  // namespace sim

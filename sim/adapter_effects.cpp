@@ -1,0 +1,338 @@
+// The register functions of the adapter model: one per behaviour kind, and
+// the small functions of the registers with side effects, bound by the
+// register's name in the family maps.
+#include <cstring>
+
+#include "platform/clock.h"
+#include "regmap/blocks.h"
+#include "sim/adapter.h"
+#include "sim/faults.h"
+
+namespace sim {
+namespace {
+
+using M = AdapterModel;
+
+// ---- The kinds ---------------------------------------------------------------
+
+uint32_t readStored(M& m, const Reg& r) { return m.stored(r); }
+uint32_t readZero(M&, const Reg&) { return 0; }
+
+uint32_t merged(uint32_t old, uint32_t v, uint32_t bits) { return (old & ~bits) | (v & bits); }
+
+void writePlain(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
+    m.store(r, merged(m.stored(r), v, r.writable & lanes));
+}
+void writeNothing(M&, const Reg&, uint32_t, uint32_t) {}
+void writeOneClear(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
+    m.store(r, m.stored(r) & ~(v & lanes & r.writable));
+}
+uint32_t readAndClear(M& m, const Reg& r) {
+    uint32_t v = m.stored(r);
+    m.store(r, 0);
+    return v;
+}
+
+// Bit pairs 2k/2k+1 within `pairs`: a write of exactly one bit of a pair
+// selects that bit's state; writing both or neither leaves the pair.
+uint32_t applyPairs(uint32_t old, uint32_t v, uint32_t pairs) {
+    for (unsigned k = 0; k < 32; k += 2) {
+        uint32_t pair = 3u << k;
+        if ((pairs & pair) != pair) continue;
+        uint32_t w = (v >> k) & 3;
+        if (w == 1 || w == 2) old = (old & ~pair) | (w << k);
+    }
+    return old;
+}
+
+void writeSetClear(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
+    m.store(r, applyPairs(m.stored(r), v & lanes, r.writable));
+}
+
+// ---- Control and status ------------------------------------------------------
+
+constexpr uint32_t kSoftResetOn = 1u << 0;
+constexpr uint32_t kMasterResetOn = 1u << 2;
+constexpr uint32_t kCsrPlain = 1u << 4;
+constexpr uint32_t kBus64 = 1u << 8, kBus66 = 1u << 9, kVaux = 1u << 10;
+constexpr uint32_t kSoftIrqOn = 1u << 7;
+constexpr uint32_t kAsfPairRunning = 1u << 13;
+constexpr uint32_t kAsfPair = 3u << 12;
+constexpr uint16_t kPmcAuxPower = 0x8000;
+constexpr uint32_t kFirmwareStateBits = 0xC;
+constexpr uint32_t kFirmwareRunning = 0x4;
+
+bool auxPower(const M& m) { return (m.personality().pmCaps & kPmcAuxPower) != 0; }
+
+bool asfRunning(const M& m) {
+    if (!faultOn(m.name + ".asf.running")) return false;
+    const Reg* st = m.regAt(regmap::kFirmwareState);
+    return !m.s.firmwareTaken || (st && (m.stored(*st) & kFirmwareStateBits) == kFirmwareRunning);
+}
+
+// A write that puts the chip into soft or master reset resets it; the
+// register then holds the states written.
+void writeResetPairs(M& m, const Reg& r, uint32_t v, uint32_t lanes, uint32_t pairs) {
+    uint32_t old = m.stored(r);
+    uint32_t now = merged(applyPairs(old, v & lanes, pairs), v, kCsrPlain & lanes);
+    if ((now & kMasterResetOn) && !(old & kMasterResetOn))
+        m.masterReset();
+    else if ((now & kSoftResetOn) && !(old & kSoftResetOn))
+        m.softReset();
+    m.store(r, now);
+}
+
+uint32_t readRingCsr(M& m, const Reg& r) {
+    const Personality& p = m.personality();
+    uint32_t v = m.stored(r) & r.writable;
+    if (p.busWidth == 64) v |= kBus64;
+    if (p.busClock == 66) v |= kBus66;
+    if (p.family == Family::Gmac && auxPower(m)) v |= kVaux;
+    return v;
+}
+void writeRingCsr(M& m, const Reg& r, uint32_t v, uint32_t lanes) { writeResetPairs(m, r, v, lanes, 0x0F); }
+
+uint32_t readCsr2(M& m, const Reg& r) {
+    uint32_t v = m.stored(r) & r.writable;
+    return asfRunning(m) ? (v & ~kAsfPair) | kAsfPairRunning : v;
+}
+void writeCsr2(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
+    writeResetPairs(m, r, v, lanes, r.writable & ~kCsrPlain);
+    if (m.stored(r) & kSoftIrqOn)
+        m.s.irqSource |= regmap::kIrqSoftware;
+    else
+        m.s.irqSource &= ~regmap::kIrqSoftware;
+}
+
+uint32_t readPowerStatus(M& m, const Reg&) { return auxPower(m) ? 1 : 0; }
+
+// ---- Interrupts and hardware errors -----------------------------------------
+
+uint32_t readIrqSource(M& m, const Reg&) {
+    bool hwError = (m.s.hwErrSource & m.hwErrMaskValue()) != 0;
+    return m.s.irqSource | (hwError ? regmap::kIrqHwError : 0);
+}
+uint32_t readHwErrSource(M& m, const Reg&) { return m.s.hwErrSource; }
+
+// ---- The timer ---------------------------------------------------------------
+
+constexpr uint32_t kTimerClearIrq = 1u << 0, kTimerStop = 1u << 1, kTimerStart = 1u << 2;
+
+void writeTimerControl(M& m, const Reg&, uint32_t v, uint32_t lanes) {
+    v &= lanes;
+    if (v & kTimerClearIrq) m.s.irqSource &= ~regmap::kIrqTimer;
+    if (v & kTimerStop) m.s.timerRunning = false;
+    if (v & kTimerStart) {
+        m.save(regmap::kTimerValue, 4, m.load(regmap::kTimerInit, 4));
+        m.s.timerRunning = true;
+    }
+}
+
+// Counts down at the core clock; a count at zero raises the interrupt and
+// loads the init value again.
+void advanceTimer(M& m, uint64_t us) {
+    uint64_t counts = us * m.personality().hostClockMhz;
+    uint64_t value = m.load(regmap::kTimerValue, 4);
+    if (counts <= value) {
+        m.save(regmap::kTimerValue, 4, uint32_t(value - counts));
+        return;
+    }
+    uint64_t init = m.load(regmap::kTimerInit, 4);
+    counts = (counts - value - 1) % (init + 1);
+    m.save(regmap::kTimerValue, 4, uint32_t(init - counts));
+    m.s.irqSource |= regmap::kIrqTimer;
+}
+
+// A fault: bit 0 of "IRQ mod init value" stuck at 0.
+uint32_t readIrqModInit(M& m, const Reg& r) {
+    uint32_t v = m.stored(r);
+    return faultOn(m.name + ".init.readback") ? v & ~1u : v;
+}
+
+// ---- RAM interface -----------------------------------------------------------
+
+uint64_t* ramCell(M& m, unsigned iface) {
+    if (iface >= m.s.ram.size() || m.s.ram[iface].empty()) return nullptr;
+    uint32_t address = m.load(regmap::kRamAddress + iface * regmap::kRamInterfaceStride, 4);
+    std::vector<uint64_t>& ram = m.s.ram[iface];
+    return &ram[address % ram.size()];
+}
+
+uint32_t readRamLow(M& m, const Reg& r) {
+    const uint64_t* cell = ramCell(m, r.instance);
+    uint64_t q = cell ? *cell : 0;
+    m.s.ramLatchLow[r.instance] = uint32_t(q);
+    m.s.ramLatchHigh[r.instance] = uint32_t(q >> 32);
+    return uint32_t(q);
+}
+void writeRamLow(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
+    m.s.ramLatchLow[r.instance] = merged(m.s.ramLatchLow[r.instance], v, lanes);
+}
+uint32_t readRamHigh(M& m, const Reg& r) { return m.s.ramLatchHigh[r.instance]; }
+void writeRamHigh(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
+    uint32_t high = merged(m.s.ramLatchHigh[r.instance], v, lanes);
+    m.s.ramLatchHigh[r.instance] = high;
+    if (uint64_t* cell = ramCell(m, r.instance)) *cell = uint64_t(high) << 32 | m.s.ramLatchLow[r.instance];
+}
+
+constexpr uint32_t kAckWriteParity = 1u << 8, kAckReadParity = 1u << 9;
+
+void writeRamIfaceControl(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
+    m.store(r, applyPairs(m.stored(r), v & lanes, 0x3));
+    unsigned shift = r.instance * regmap::kHwErrRamParityStep;
+    if (v & lanes & kAckWriteParity) m.s.hwErrSource &= ~(regmap::kHwErrRamWriteParity << shift);
+    if (v & lanes & kAckReadParity) m.s.hwErrSource &= ~(regmap::kHwErrRamReadParity << shift);
+}
+uint32_t readRamIfaceControl(M& m, const Reg& r) { return m.stored(r) & 0x3; }
+
+// ---- Queues ------------------------------------------------------------------
+
+QueueState& queueOf(M& m, const Reg& r) {
+    return m.s.queues[((r.offset - regmap::kQueueBlock) / regmap::kQueueStride) % m.s.queues.size()];
+}
+
+// The queue has no transfer in flight: the descriptor and list-element
+// engines are not modelled yet, so a queue is idle whenever it is asked.
+bool queueIdle(const QueueState&) { return true; }
+
+constexpr uint32_t kRingStart = 1u << 4, kRingStop = 1u << 5, kRingPairs = 0x003FFF00;
+constexpr uint32_t kRingIdle = 1u << 24;
+
+uint32_t readRingBmu(M& m, const Reg& r) {
+    const QueueState& q = queueOf(m, r);
+    return (m.stored(r) & kRingPairs) | (q.stopPending ? kRingStop : 0) | (queueIdle(q) ? kRingIdle : 0);
+}
+void writeRingBmu(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
+    QueueState& q = queueOf(m, r);
+    m.store(r, applyPairs(m.stored(r), v & lanes, kRingPairs));
+    if (v & lanes & kRingStart) q.running = true;
+    if (v & lanes & kRingStop) q.stopPending = true;
+}
+
+constexpr uint32_t kLeStart = 1u << 8, kLeStop = 1u << 9, kLeIdle = 1u << 31;
+
+uint32_t readLeBmu(M& m, const Reg& r) {
+    return (m.stored(r) & r.writable) | (queueIdle(queueOf(m, r)) ? kLeIdle : 0);
+}
+void writeLeBmu(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
+    QueueState& q = queueOf(m, r);
+    writePlain(m, r, v, lanes);
+    if (v & lanes & kLeStart) q.running = true;
+    if (v & lanes & kLeStop) q.stopPending = true;
+}
+
+// ---- Identity and firmware (second generation) -------------------------------
+
+void writeWhenOpen(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
+    if (m.configWritesOpen()) writePlain(m, r, v, lanes);
+}
+
+uint32_t readFirmwareState(M& m, const Reg& r) {
+    uint32_t v = m.stored(r);
+    return faultOn(m.name + ".asf.running") && !m.s.firmwareTaken ? (v & ~kFirmwareStateBits) | kFirmwareRunning : v;
+}
+void writeFirmwareState(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
+    if (faultOn(m.name + ".asf.running") && !m.s.firmwareTaken)
+        m.store(r, (m.stored(r) & ~kFirmwareStateBits) | kFirmwareRunning);
+    writePlain(m, r, v, lanes);
+    m.s.firmwareTaken = true;
+}
+
+// ---- The tables ----------------------------------------------------------------
+
+struct KindFunctions {
+    regmap::Kind kind;
+    uint32_t (*read)(M&, const Reg&);
+    void (*write)(M&, const Reg&, uint32_t, uint32_t);
+};
+
+const KindFunctions kKinds[] = {
+    {regmap::Kind::Plain, readStored, writePlain},
+    {regmap::Kind::ReadOnly, readStored, writeNothing},
+    {regmap::Kind::WriteOneClear, readStored, writeOneClear},
+    {regmap::Kind::ClearOnRead, readAndClear, writeNothing},
+    {regmap::Kind::Strobe, readZero, writeNothing},
+    {regmap::Kind::SetClear, readStored, writeSetClear},
+    {regmap::Kind::Counter, readStored, writePlain},
+    {regmap::Kind::Command, readStored, writePlain},
+};
+
+// Registers with functions of their own; a null entry keeps the kind's.
+struct Effect {
+    const char* name;
+    uint32_t (*read)(M&, const Reg&);
+    void (*write)(M&, const Reg&, uint32_t, uint32_t);
+};
+
+const Effect kEffects[] = {
+    {"Ctrl/Stat Register", readRingCsr, writeRingCsr},
+    {"Control Status", readCsr2, writeCsr2},
+    {"Power Status", readPowerStatus, nullptr},
+    {"IRQ source", readIrqSource, nullptr},
+    {"Interrupt Source", readIrqSource, nullptr},
+    {"HW error IRQ source", readHwErrSource, nullptr},
+    {"Interrupt Hardware Error Source", readHwErrSource, nullptr},
+    {"Timer control", nullptr, writeTimerControl},
+    {"IRQ mod init value", readIrqModInit, nullptr},
+    {"RAM data (low)", readRamLow, writeRamLow},
+    {"RAM data (high)", readRamHigh, writeRamHigh},
+    {"RAM iface control", readRamIfaceControl, writeRamIfaceControl},
+    {"BMU CSR", readRingBmu, writeRingBmu},
+    {"BMU Control/Status", readLeBmu, writeLeBmu},
+    {"EPROM Byte 1", nullptr, writeWhenOpen},
+    {"ASF firmware state", readFirmwareState, writeFirmwareState},
+};
+
+}  // namespace
+
+// Registers whose hardware function is not modelled yet: they store and
+// return their bits as the map declares, nothing more.
+const PartlyModelled kPartlyModelled[] = {
+    {"Power Ctrl", "clock gating and power states"},
+    {"Power Control", "clock gating and power states"},
+    {"LED", "the LED itself"},
+    {"Special IRQ source", "no source raises it yet"},
+    {"Flash-Prom Address", "the flash PROM"},
+    {"IRQ mod init value", "interrupt moderation"},
+    {"IRQ mod value", "interrupt moderation"},
+    {"WR TO R1", "RAM time-outs (also the other eleven time-out registers)"},
+    {"RAM Buffer control", "frame storage and thresholds in the RAM buffer"},
+    {"curr descr 0", "the descriptor engine (also the queue's other descriptor registers)"},
+    {"Flag reg", "the descriptor engine"},
+    {"Queue register 0x40", "the list-element engine"},
+    {"Prefetch Control", "the list-element prefetch unit"},
+    {"GMAC Control", "the GMAC"},
+    {"PHY Control", "the PHY"},
+    {"GMAC IRQ Source", "the GMAC's interrupt sources"},
+    {"Link Control", "link reset of the MAC and PHY"},
+    {"ASF firmware command", "the ASF firmware's commands"},
+};
+const size_t kPartlyModelledCount = sizeof kPartlyModelled / sizeof kPartlyModelled[0];
+
+void bindRegister(Reg& r) {
+    for (const KindFunctions& k : kKinds)
+        if (k.kind == r.kind) {
+            r.read = k.read;
+            r.write = k.write;
+        }
+    for (const Effect& e : kEffects) {
+        if (std::strcmp(e.name, r.name) != 0) continue;
+        if (e.read) r.read = e.read;
+        if (e.write) r.write = e.write;
+    }
+}
+
+// Does at once what has become due since the last access.
+void AdapterModel::catchUp() {
+    uint64_t now = plat::clockNowUs();
+    uint64_t elapsed = s.clockUs && now > s.clockUs ? now - s.clockUs : 0;
+    s.clockUs = now;
+    for (QueueState& q : s.queues)
+        if (q.stopPending && queueIdle(q)) {
+            q.stopPending = false;
+            q.running = false;
+        }
+    if (s.timerRunning && elapsed) advanceTimer(*this, elapsed);
+}
+
+}  // namespace sim

@@ -1,0 +1,45 @@
+// The adapter life cycle on a small simulated machine: start-up, listing,
+// selection, the engine lock and shutdown through the engine's exports, with
+// the network drivers and the cross-process claims of the machine watching.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/hxdgctx.h"
+
+namespace lifetest {
+
+// Bus 0: host bridge 0:0; GMAC 0xB0 copper adapter "g1" at 0:2 (slot 2, VPD
+// name "Gigabit Test Adapter"); PCI Express 0xB6 adapter "e1" at 0:3 (slot 3,
+// 64-bit register BAR); "h1" at 0:5, which the device installer does not
+// list; 0xB1 adapter "s1" at 0:6 whose network driver does not know the
+// diagnostics state; another maker's communication device at 0:8.
+extern const char* const kMachine;
+
+std::string stateDir();
+void boot(const std::string& json = kMachine);
+
+// The adapter's network driver state (DIAG_STATE byte 0), and a way to move
+// it as the driver itself or another program would.
+uint8_t driverState(const std::string& adapter);
+void setDriverState(const std::string& adapter, uint8_t state);
+
+// Whether any session of the machine holds a claim on (bus, device), asked
+// through a session of its own.
+bool claimed(uint32_t bus, uint32_t device);
+
+// Boots kMachine and starts the engine; shuts it down at the end.
+class Life : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The card record of (bus, device) in a fresh listing of our vendor's ids.
+    HxDgCardInfo* card(uint32_t bus, uint32_t device);
+
+    HxDgAdapterContext* ctx = g_HxDgCtx;
+    bool started = false;
+};
+
+}  // namespace lifetest
