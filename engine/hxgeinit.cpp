@@ -3,7 +3,6 @@
 #include "engine/hxgeinit.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "engine/hxdgctx.h"
 #include "engine/hxgeregs.h"
@@ -23,14 +22,15 @@ struct OemConf {
 };
 const volatile OemConf kOemConf = {{'O', 'E', 'M', '_', 'C', 'o', 'n', 'f'}, 0};
 
-// Core clock and chip flags word 1 of the second-generation chips; 0xB5 has
-// no clock of its own (HostClock stays as it was).
+// Core clock of the second-generation chips; 0xB5 has no clock of its own
+// (HostClock stays as it was, so its poll timer stays off).
 struct T2ChipFacts {
     uint32_t chipId;
     uint32_t hostClock;  // MHz, 0 = none
 };
 const T2ChipFacts kT2Facts[] = {{0xB3, 250}, {0xB4, 202}, {0xB5, 0}, {0xB6, 202}, {0xB7, 161}};
 
+// Erratum and feature word 1 by chip and revision.
 uint32_t chipFlags1(uint32_t chipId, uint32_t rev) {
     switch (chipId) {
     case 0xB3: return rev == 0 ? 0x10017C00u : rev == 1 ? 0x1001C400u : 0x1000C400u;

@@ -6,8 +6,9 @@
 // plain storage; kPartlyModelled in adapter_effects.cpp lists the declared
 // registers whose hardware function is not modelled yet.
 //
-// The model is synchronous: every access first lets it catch up with the
-// platform clock (the timer counts down, pending queue stops complete).
+// The model is synchronous: every access first lets it catch up (pending
+// queue stops complete, a running timer counts down by the platform clock's
+// time since the last access).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -47,7 +48,7 @@ struct AdapterState {
     uint32_t irqSource = 0;      // latched interrupt sources
     uint32_t hwErrSource = 0;    // latched hardware-error sources
     bool timerRunning = false;
-    uint64_t clockUs = 0;        // when the model last caught up
+    uint64_t clockUs = 0;        // clock time the running timer was last brought up to
     std::array<QueueState, 8> queues{};  // by queue base / 0x80
     std::array<uint32_t, 2> ramLatchLow{}, ramLatchHigh{};
     std::vector<std::vector<uint64_t>> ram;  // per RAM interface, quad words

@@ -125,6 +125,7 @@ void writeTimerControl(M& m, const Reg&, uint32_t v, uint32_t lanes) {
     if (v & kTimerStart) {
         m.save(regmap::kTimerValue, 4, m.load(regmap::kTimerInit, 4));
         m.s.timerRunning = true;
+        m.s.clockUs = plat::clockNowUs();
     }
 }
 
@@ -322,17 +323,19 @@ void bindRegister(Reg& r) {
     }
 }
 
-// Does at once what has become due since the last access.
+// Does at once what has become due since the last access. The clock is
+// read only while the timer runs (a reading is itself simulated time), so
+// other register accesses cost their bus time alone.
 void AdapterModel::catchUp() {
-    uint64_t now = plat::clockNowUs();
-    uint64_t elapsed = s.clockUs && now > s.clockUs ? now - s.clockUs : 0;
-    s.clockUs = now;
     for (QueueState& q : s.queues)
         if (q.stopPending && queueIdle(q)) {
             q.stopPending = false;
             q.running = false;
         }
-    if (s.timerRunning && elapsed) advanceTimer(*this, elapsed);
+    if (!s.timerRunning) return;
+    uint64_t now = plat::clockNowUs();
+    if (now > s.clockUs) advanceTimer(*this, now - s.clockUs);
+    s.clockUs = now;
 }
 
 }  // namespace sim

@@ -78,7 +78,7 @@ std::string stateDir() {
     return dir && *dir ? dir : "state";
 }
 
-class ModelMatrix : public enginetest::EngineTest, public ::testing::WithParamInterface<ModelCase> {
+class ModelMachine : public enginetest::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
@@ -105,6 +105,8 @@ protected:
 private:
     HxDgHandle handle_ = 0;
 };
+
+class ModelMatrix : public ModelMachine, public ::testing::WithParamInterface<ModelCase> {};
 
 TEST_P(ModelMatrix, IdentifiedAndTakenThroughTheLevelsOnTheModel) {
     const ModelCase& c = GetParam();
@@ -145,6 +147,21 @@ TEST_P(ModelMatrix, IdentifiedAndTakenThroughTheLevelsOnTheModel) {
     EXPECT_EQ(ctx->Port[0].PortState, 0);
     HxGeDeInit(ctx, ctx);
     EXPECT_EQ(ctx->InitLevel, 0u);
+    // The chip comes back from its reset: the next test's I/O initialisation.
+    testing::internal::CaptureStdout();
+    HxDgInitIo(ctx);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ctx->InitLevel, 1u);
+    EXPECT_EQ(ctx->ChipId, c.chip);
+}
+
+// The model's stuck bit in "IRQ mod init value": the basic initialisation
+// cannot trust the chip and ends the process.
+TEST_F(ModelMachine, StuckIrqModerationBitEndsTheProcessInInitIo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    sim::setFault("g0.init.readback", 1);
+    mapAdapter(4);
+    EXPECT_EXIT(HxDgInitIo(ctx), ::testing::ExitedWithCode(1), "Error in Init I/O \\(2\\)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ModelMatrix, ::testing::ValuesIn(kModels),
