@@ -138,6 +138,24 @@ inline constexpr Row kQueue2Rows[] = {
     {0x50, 4, 0, 0xFFFFFFFF, Kind::Plain, "Prefetch Control"},
 };
 
+// A port's synchronous transmit arbiter: interval timer and limit (24 bits
+// of core clocks and quad words), control and status.
+inline constexpr Row kTxArbiterRows[] = {
+    {0x00, 4, 0, 0x00FFFFFF, Kind::Plain, "Trans arb int Timer Init"},
+    {0x04, 4, 0, 0x00FFFFFF, Kind::Plain, "Trans arb int Timer Value"},
+    {0x08, 4, 0, 0x00FFFFFF, Kind::Plain, "Trans arb limit Init"},
+    {0x0C, 4, 0, 0x00FFFFFF, Kind::Plain, "Trans arb limit Value"},
+    {0x10, 1, 0, 0xFF, Kind::Plain, "Trans arb Control"},
+    {0x12, 1, 0, 0, Kind::ReadOnly, "Trans arb Status"},
+};
+
+// The descriptor poll timer (24 bits of core clocks).
+inline constexpr Row kPollTimerRows[] = {
+    {0x0, 4, 0, 0x00FFFFFF, Kind::Plain, "Descr Poll Timer Init"},
+    {0x4, 4, 0, 0x00FFFFFF, Kind::Plain, "Descr Poll Timer Value"},
+    {0x8, 1, 0, 0xFF, Kind::Plain, "Descr Poll Timer Control"},
+};
+
 // A port's GMAC link registers (GMAC and second-generation chips); link
 // control: bits 0/1 link reset on/off.
 inline constexpr Row kGmacPortRows[] = {

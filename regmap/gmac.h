@@ -10,12 +10,16 @@ inline constexpr uint32_t kGmacRamAddressBits = 0x00001FFF;
 
 inline constexpr Row kGmacRows[] = {
     {0x180, 4, 0, kGmacRamAddressBits, Kind::Plain, "RAM address"},
+    {0xE14, 4, 0, 0x00FFFFFF, Kind::Plain, "Time Stamp Timer Val"},
+    {0xE18, 1, 0, 0xFF, Kind::Plain, "Time Stamp Timer Ctrl"},
 };
 
 inline constexpr Group kGmacGroups[] = {
     {"Control", kRingControlRows, countOf(kRingControlRows), 0x000, 1, 0, ~0u},
     {"Station address", kStationRows, countOf(kStationRows), kStationAddress, 3, 8, ~0u},
     {"Timer", kTimerRows, countOf(kTimerRows), kTimerInit, 1, 0, ~0u},
+    {"Transmit arbiter", kTxArbiterRows, countOf(kTxArbiterRows), 0x200, 2, 0x80, ~0u},
+    {"Descriptor poll timer", kPollTimerRows, countOf(kPollTimerRows), 0xE00, 1, 0, ~0u},
     {"RAM interface", kRamInterfaceRows, countOf(kRamInterfaceRows), kRamAddress, 1, kRamInterfaceStride, ~0u},
     {"Receive queue", kQueueRows, countOf(kQueueRows), kQueueBlock + kRxQueues, 2, kQueueStride, ~0u},
     {"Transmit queue", kQueueRows, countOf(kQueueRows), kQueueBlock + kTxQueues, 4, kQueueStride, ~0u},

@@ -71,7 +71,7 @@ void AdapterModel::build() {
 void AdapterModel::powerOn() {
     s = AdapterState{};
     s.bytes.assign(kAdapterRegisterSize, 0);
-    s.ram.assign(p_.ramInterfaces, std::vector<uint64_t>(size_t(p_.ramKb) * 1024 / 8, 0));
+    s.ram.assign(p_.ramInterfaces, {});  // allocated at the first access
     for (const Reg& r : regs_) store(r, r.reset);
     for (unsigned i = 0; i < kIdentityBytes; ++i) s.bytes[kIdentityFirst + i] = p_.identity[i];
     if (const Reg* pc = regAt(regmap::kPowerCtrl)) store(*pc, p_.powerCtrlReset);

@@ -152,10 +152,16 @@ uint32_t readIrqModInit(M& m, const Reg& r) {
 
 // ---- RAM interface -----------------------------------------------------------
 
+// The addressed quad word of the interface's RAM (null when the board has
+// no RAM behind it); an address beyond the RAM wraps, as the unused upper
+// address lines do. The RAM is allocated when it is first used, so that
+// machines that never touch it stay small.
 uint64_t* ramCell(M& m, unsigned iface) {
-    if (iface >= m.s.ram.size() || m.s.ram[iface].empty()) return nullptr;
-    uint32_t address = m.load(regmap::kRamAddress + iface * regmap::kRamInterfaceStride, 4);
+    size_t quads = size_t(m.personality().ramKb) * 1024 / 8;
+    if (iface >= m.s.ram.size() || quads == 0) return nullptr;
     std::vector<uint64_t>& ram = m.s.ram[iface];
+    if (ram.empty()) ram.assign(quads, 0);
+    uint32_t address = m.load(regmap::kRamAddress + iface * regmap::kRamInterfaceStride, 4);
     return &ram[address % ram.size()];
 }
 
@@ -307,6 +313,12 @@ const PartlyModelled kPartlyModelled[] = {
     {"GMAC IRQ Source", "the GMAC's interrupt sources"},
     {"Link Control", "link reset of the MAC and PHY"},
     {"ASF firmware command", "the ASF firmware's commands"},
+    {"Trans arb int Timer Init", "the synchronous transmit arbiter (also its other registers)"},
+    {"Descr Poll Timer Init", "the descriptor poll timer (also its value and control)"},
+    {"Time Stamp Timer Val", "the time stamp timer (also its control)"},
+    {"Blink Src Count Init", "the LED blink counter (also its value, control and status)"},
+    {"MAC arb TO ini r1", "the MAC arbiter (also its other time-out and recovery registers)"},
+    {"Pack arb TO ini r1", "the packet arbiter (also its other time-outs and its control)"},
 };
 const size_t kPartlyModelledCount = sizeof kPartlyModelled / sizeof kPartlyModelled[0];
 

@@ -182,6 +182,18 @@ TEST_F(Adapter, RamInterfaceStoresQuadWordsInTheBoardsRam) {
     EXPECT_EQ(w.rd(0x188), 0x01234567u);
 }
 
+TEST_F(Adapter, RamIsTheDescribedSize) {
+    Window w = simtest::window("x1");  // 1 MB: 131072 quad words, 19 address bits
+    w.wr(0x180, 4, 0x1FFFF);
+    w.wr(0x184, 4, 0x11111111);
+    w.wr(0x188, 4, 0x22222222);
+    w.wr(0x180, 4, 0x20000 + 0x1FFFF);  // past the RAM: the same cell
+    EXPECT_EQ(w.rd(0x184), 0x11111111u);
+    EXPECT_EQ(w.rd(0x188), 0x22222222u);
+    w.wr(0x180, 4, 0x1FFFE);
+    EXPECT_EQ(w.rd(0x184), 0u) << "the neighbouring cell";
+}
+
 TEST_F(Adapter, EachSecondGenerationPortHasItsOwnRam) {
     Window w = simtest::window("p1");
     for (uint32_t iface : {0u, 1u}) {
