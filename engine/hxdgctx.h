@@ -35,7 +35,6 @@ struct HxDgAdapterContext {
     uint8_t VauxPresent;
     uint8_t NoSensorBus;
     uint8_t AsfEnabled;
-    uint8_t FirmwareInUse;  // tested by the stop routine before it writes 0x0E68
     uint16_t PhyLedFlags;
     uint32_t NumPorts;
     uint32_t ChipRevLow;
@@ -142,6 +141,8 @@ struct HxDgEngineGlobals {
     uint16_t CommandWord = 0;
     uint8_t DriverlessFlag = 0;
     uint8_t LastDiagState = 0;
+    // 1 while the engine holds the selected adapter's ASF firmware; the one
+    // record of the hold, read by the lock and by the adapter's stop.
     uint8_t FirmwareHold = 0;
     HxDgHandle Handle = 0;
     int32_t PciCount = -1;  // -1 = not scanned
@@ -160,10 +161,13 @@ extern HxDgAdapterContext g_HxDgContext;           // zero at load
 extern HxDgAdapterContext* const g_HxDgCtx;       // always &g_HxDgContext
 extern HxDgEngineGlobals g_HxDg;
 
-// A selected adapter has a location and a mapped register window.
-inline bool HxDgAdapterSelected(const HxDgAdapterContext* ctx) {
-    return ctx->Regs != 0 && ctx->PciBus != 0xFFFF && ctx->PciDevice != 0xFFFF;
+// An adapter is chosen once the selection has recorded its location, even
+// when it got no further (a selection refused half-way stays chosen until it
+// is deselected). A selected adapter has its register window mapped as well.
+inline bool HxDgAdapterChosen(const HxDgAdapterContext* ctx) {
+    return ctx->PciBus != 0xFFFF && ctx->PciDevice != 0xFFFF;
 }
+inline bool HxDgAdapterSelected(const HxDgAdapterContext* ctx) { return ctx->Regs != 0 && HxDgAdapterChosen(ctx); }
 
 // A 32-bit process address of DMA memory as a pointer.
 inline uint8_t* HxDgPtr(uint32_t address) {

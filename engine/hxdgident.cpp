@@ -133,10 +133,12 @@ const char* HxDgReadAdapterName(HxDgAdapterContext* ctx) {
     // board whose subsystem id is its device id marks a board without VPD.
     // The field crosses the 16-bit boundary, so the dword is read.
     const uint32_t our2 = cfg32(ctx, 0x44);
-    if (ctx->CfgSubsystemId == ctx->CfgDeviceId && ((our2 >> 14) & 7u) == 3) return kUnknownAdapter;
-    // The name is read from a fresh image: clear "image read and valid" (bit
-    // 0 of the VPD flags, the status block's second half-word).
+    // The VPD is read afresh for the adapter now identified: clear "image
+    // read and valid" (bit 0 of the VPD flags, the status block's second
+    // half-word) on every path, so that an image of the adapter selected
+    // before is never taken for this one's.
     ctx->VpdStatus[2] &= uint8_t(~1u);
+    if (ctx->CfgSubsystemId == ctx->CfgDeviceId && ((our2 >> 14) & 7u) == 3) return kUnknownAdapter;
     if (!g_HxGeLayerHooks.VpdReadName) return kUnknownAdapter;
     name[0] = '\0';
     if (g_HxGeLayerHooks.VpdReadName(ctx, name, sizeof name) != 0) return kUnknownAdapter;

@@ -14,8 +14,6 @@ using namespace hxge;
 
 namespace {
 
-uint32_t numPorts(const HxDgAdapterContext* ctx) { return ctx->NumPorts < 2 ? ctx->NumPorts : 2; }
-
 void portHook(HxGePortFn fn, HxDgAdapterContext* ctx, int port) {
     if (fn) fn(ctx, ctx, port);
 }
@@ -29,7 +27,7 @@ void HxDgInitIo(HxDgAdapterContext* ctx) {
         HxDgFatalInitIo(r);
         return;  // only when a test's exit hook returns
     }
-    for (uint32_t p = 0; p < numPorts(ctx); ++p) {
+    for (uint32_t p = 0; p < portCount(ctx); ++p) {
         portHook(g_HxGeLayerHooks.MacHardRst, ctx, int(p));
         portHook(g_HxGeLayerHooks.MacClearRst, ctx, int(p));
     }
@@ -38,6 +36,8 @@ void HxDgInitIo(HxDgAdapterContext* ctx) {
     if (g_HxGeLayerHooks.DescPoolReset) g_HxGeLayerHooks.DescPoolReset(ctx);
     ctx->TestErrors = 0;
     ctx->TestFlag = 0;
+    // The interrupt polling of a test collects what it sees from here on.
+    ctx->IsrcSeen = 0;
     for (int p = 0; p < 2; ++p) {
         ctx->StatCheckPending[p] = 1;
         ctx->Queues[p].LpAbility = 0;

@@ -6,13 +6,13 @@
 
 #include "engine/hxdgctx.h"
 #include "engine/hxdgnetdrv.h"
+#include "engine/hxvpd.h"
 
 namespace {
 
 constexpr uint32_t kNotListed = 15;  // the device installer does not know the function
-constexpr uint32_t kCfgVpdAddress = 0x52;
-constexpr uint32_t kCfgVpdData = 0x54;
-constexpr uint16_t kVpdFlag = 0x8000;
+// The listing reads the name of functions it has not selected, by their
+// location, with a short wait of its own: at most 11 reads of the flag.
 constexpr int kVpdPolls = 11;
 constexpr uint8_t kVpdTagIdentifier = 0x82;
 
@@ -20,19 +20,6 @@ uint32_t cfg(uint32_t bus, uint32_t device, uint32_t offset, uint32_t length) {
     uint32_t v = 0;
     HxDgPCIReadConfigData(bus, device, offset, &v, length);
     return v;
-}
-
-// Starts the read of the VPD dword at `address` and waits for its data.
-bool vpdReadDword(uint32_t bus, uint32_t device, uint16_t address, bool sleep, uint32_t* data) {
-    HxDgPCIWriteConfigData(bus, device, kCfgVpdAddress, &address, 2);
-    for (int i = 0; i < kVpdPolls; ++i) {
-        if (sleep) HxDgSleep(1);
-        if (cfg(bus, device, kCfgVpdAddress, 2) & kVpdFlag) {
-            *data = cfg(bus, device, kCfgVpdData, 4);
-            return true;
-        }
-    }
-    return false;
 }
 
 void fillBases(HxDgCardInfo* c) {
@@ -94,22 +81,22 @@ int HxDgReadVpdName(uint32_t bus, uint32_t device, char* buf, int size) {
     if (!buf) return -1;
     if (size <= 0) return -1;
     buf[0] = '\0';
-    uint32_t word = 0;
-    if (!vpdReadDword(bus, device, 0, true, &word)) return -1;
-    uint32_t length = (word >> 8) & 0xFFFF;
-    if ((word & 0xFF) != kVpdTagIdentifier || length == 0 || length >= uint32_t(size)) return -1;
-    uint32_t n = 0;
-    buf[n++] = char(word >> 24);
-    for (uint16_t address = 4; n < length; address = uint16_t(address + 4)) {
-        if (!vpdReadDword(bus, device, address, false, &word)) {
-            buf[0] = '\0';
-            return -1;
-        }
-        // Only the characters that remain: the last dword may hold bytes
-        // beyond the name, which must not land past the caller's field.
-        for (int k = 0; k < 4 && n < length; ++k) buf[n++] = char(word >> (8 * k));
+    // The first dword with a sleep before each look at the flag, the rest
+    // without.
+    HxVpdPath path = HxVpdConfigPath(bus, device, kVpdPolls, 1);
+    uint8_t head[4];
+    if (HxVpdReadBlockAt(path, head, 0, 4) != 4) return -1;
+    const uint32_t length = head[1] | uint32_t(head[2]) << 8;
+    if (head[0] != kVpdTagIdentifier || length == 0 || length >= uint32_t(size)) return -1;
+    buf[0] = char(head[3]);
+    // Only the characters of the name: the last dword may hold bytes beyond
+    // it, which must not land past the caller's field.
+    path.pollSleepMs = 0;
+    if (HxVpdReadBlockAt(path, reinterpret_cast<uint8_t*>(buf) + 1, 4, length - 1) != length - 1) {
+        buf[0] = '\0';
+        return -1;
     }
-    buf[n] = '\0';
+    buf[length] = '\0';
     return 0;
 }
 

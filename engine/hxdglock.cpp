@@ -7,6 +7,7 @@
 #include "engine/hxdgnetdrv.h"
 #include "engine/hxdgos.h"
 #include "engine/hxdgselect.h"
+#include "engine/hxgeregs.h"
 
 namespace {
 
@@ -15,7 +16,6 @@ constexpr uint32_t kCfgBar0 = 0x10;
 constexpr uint32_t kCfgBar1 = 0x14;
 constexpr uint32_t kCfgBar2 = 0x18;
 constexpr uint32_t kCfgPmControl = 0x4C;
-constexpr uint32_t kRegFirmware = 0x0E68;
 constexpr uint32_t kRestoreWaitTicks = 2;
 
 struct NetDriver {
@@ -25,8 +25,6 @@ struct NetDriver {
     NetDriver(const NetDriver&) = delete;
     NetDriver& operator=(const NetDriver&) = delete;
 };
-
-bool adapterChosen(const HxDgAdapterContext* ctx) { return ctx->PciBus != 0xFFFF && ctx->PciDevice != 0xFFFF; }
 
 // A lock level given back; the depth never goes below 0, whatever the driver
 // did in between.
@@ -167,7 +165,7 @@ int32_t HxDgDetachAdapter() {
 
 extern "C" PROBEENGINE_API int32_t HxDgLockAdapter(void) {
     HxDgAdapterContext* ctx = g_HxDgCtx;
-    if (!adapterChosen(ctx)) return 0;  // nothing to lock
+    if (!HxDgAdapterChosen(ctx)) return 0;  // nothing to lock
     NetDriver drv;
     int32_t r = HxDgRestoreAdapter(drv.dev);
     if (r != 0) return r;
@@ -180,15 +178,16 @@ extern "C" PROBEENGINE_API int32_t HxDgLockAdapter(void) {
     g_HxDg.LastDiagState = HXDG_DIAG_RUN;
     ++g_HxDg.LockDepth;
     if (ctx->ChipId > 0xB2 && g_HxDg.FirmwareHold == 1) {
-        uint32_t v = HxRd32(ctx, kRegFirmware);
-        HxWr32(ctx, kRegFirmware, (v & ~0x1Cu) | 0x08u);
+        // The firmware field (bits 2-4) := 010 while the engine drives the adapter.
+        uint32_t v = HxRd32(ctx, hxge::kFwWord);
+        HxWr32(ctx, hxge::kFwWord, (v & ~0x1Cu) | hxge::kFwHeld);
     }
     return 0;
 }
 
 extern "C" PROBEENGINE_API int32_t HxDgUnlockAdapter(void) {
     HxDgAdapterContext* ctx = g_HxDgCtx;
-    if (g_HxDg.LockDepth == 0 || !adapterChosen(ctx)) return 0;
+    if (g_HxDg.LockDepth == 0 || !HxDgAdapterChosen(ctx)) return 0;
     NetDriver drv;
     int32_t r = HxDgRestoreAdapter(drv.dev);
     if (r != 0) return r;
@@ -203,7 +202,8 @@ extern "C" PROBEENGINE_API int32_t HxDgUnlockAdapter(void) {
     return 0;
 }
 
-void HxDgInstallLockHooks() {
+void HxDgInstallFrameHooks() {
     g_HxDgFrameHooks.Lock = [] { return int(HxDgLockAdapter()); };
     g_HxDgFrameHooks.Unlock = [] { return int(HxDgUnlockAdapter()); };
+    g_HxDgFrameHooks.InitIo = HxDgInitIo;
 }

@@ -11,26 +11,18 @@
 #include "engine/hxdgframe.h"
 #include "engine/hxdginit.h"
 #include "engine/hxdgos.h"
+#include "engine/hxgeregs.h"
+
+using namespace hxge;
 
 namespace {
 
 constexpr uint32_t kWindowSize = 0x4000;
-constexpr uint32_t kRegMac0 = 0x0100;
-constexpr uint32_t kRegChipRevLow = 0x011A;
-constexpr uint32_t kRegChipId = 0x011B;
-constexpr uint32_t kRegFwRelease = 0x0E60;
-constexpr uint32_t kRegFirmware = 0x0E68;
-constexpr uint32_t kFwStateMask = 0x0C;  // bits 2-3: 01 running, 10 held by the engine
-constexpr uint32_t kFwRunning = 0x04;
-constexpr uint32_t kFwHeld = 0x08;
 
 // How far the selection in the context got. Only a complete one satisfies
 // the shortcut for the same card; a partial one is given up and redone.
 enum Stage { kNone, kMapped, kInitialised, kComplete };
 Stage g_stage = kNone;
-
-bool adapterChosen(const HxDgAdapterContext* ctx) { return ctx->PciBus != 0xFFFF && ctx->PciDevice != 0xFFFF; }
-
 
 void fillCard(HxDgAdapterContext* ctx, HxDgCardInfo* card) {
     // Boards before the second generation always carry a parallel flash; the
@@ -47,7 +39,7 @@ void fillCard(HxDgAdapterContext* ctx, HxDgCardInfo* card) {
     std::memset(card->MacText, 0, sizeof card->MacText);
     size_t used = 0;
     for (int i = 0; i < 6; ++i) {
-        card->MacAddress[i] = HxRd8(ctx, kRegMac0 + uint32_t(i));
+        card->MacAddress[i] = HxRd8(ctx, kMacAddr + uint32_t(i));
         used += size_t(std::snprintf(card->MacText + used, sizeof card->MacText - used, "%02x ", card->MacAddress[i]));
     }
 }
@@ -64,7 +56,6 @@ void fillTexts(HxDgAdapterContext* ctx, HxDgCardInfo* card) {
         std::snprintf(card->RomBaseText, sizeof card->RomBaseText, "%s", "Inactive");
 }
 
-
 // The rest of the selection once the window is mapped: 0, 12 or 36.
 int32_t bringUp(HxDgAdapterContext* ctx, HxDgCardInfo* card) {
     if (HxDgIsAsfFwRunning(card) == 1) return HXDG_ASF_FIRMWARE_RUNNING;
@@ -72,6 +63,10 @@ int32_t bringUp(HxDgAdapterContext* ctx, HxDgCardInfo* card) {
     HxDgLockAdapter();
     if (HxDgIdentifyAdapter(0) != 0) {
         HxDgUnlockAdapter();
+        // The adapter is refused and will not be stopped by the engine: its
+        // firmware gets back what the hold took, or it stays held for good.
+        HxDgFwHoldRelease(ctx);
+        g_HxDg.FirmwareHold = 0;
         return HXDG_ADAPTER_INIT_FAILED;
     }
     g_stage = kInitialised;
@@ -95,6 +90,11 @@ void HxDgForgetSelection(HxDgAdapterContext* ctx) {
     ctx->PciBus = 0xFFFF;
     ctx->PciDevice = 0xFFFF;
     g_stage = kNone;
+    // The hold belonged to the adapter just given up (its stop handed the
+    // firmware back). Kept, it would make the next adapter's lock and stop
+    // write a firmware word that adapter's firmware never gave to the engine,
+    // or that an older chip does not have.
+    g_HxDg.FirmwareHold = 0;
 }
 
 void HxDgStopSelected(HxDgAdapterContext* ctx) {
@@ -125,11 +125,11 @@ int32_t HxDgUnmapRegisters(HxDgAdapterContext* ctx) {
 
 int HxDgIsAsfFwRunning(HxDgCardInfo* card) {
     HxDgAdapterContext* ctx = g_HxDgCtx;
-    ctx->ChipId = HxRd8(ctx, kRegChipId);
-    uint8_t low = HxRd8(ctx, kRegChipRevLow) & 0xF;
+    ctx->ChipId = HxRd8(ctx, kChipId);
+    uint8_t low = HxRd8(ctx, kMacCfg) & 0xF;
     card->AsfCapable = ctx->ChipId == 0xB6 && (low == 1 || low == 3) ? 1 : 0;
     return card->AsfCapable == 1 && g_HxDg.DriverlessFlag == 0 && ctx->ChipId > 0xB2 &&
-                   (HxRd32(ctx, kRegFirmware) & kFwStateMask) == kFwRunning
+                   (HxRd32(ctx, kFwWord) & kFwStateMask) == kFwRunning
                ? 1
                : 0;
 }
@@ -138,17 +138,17 @@ int HxDgIsAsfFwRunning(HxDgCardInfo* card) {
 // firmware does not drive the port under a test. The process-wide flag is the
 // one record of the hold; the stop routine reads it too.
 void HxDgFwHoldTake(HxDgAdapterContext* ctx) {
-    if (HxRd8(ctx, kRegChipId) < 0xB3) return;
-    uint32_t v = HxRd32(ctx, kRegFirmware);
+    if (HxRd8(ctx, kChipId) < 0xB3) return;
+    uint32_t v = HxRd32(ctx, kFwWord);
     g_HxDg.FirmwareHold = (v & kFwStateMask) == kFwRunning ? 1 : 0;
-    if (g_HxDg.FirmwareHold) HxWr32(ctx, kRegFirmware, (v & ~kFwStateMask) | kFwHeld);
+    if (g_HxDg.FirmwareHold) HxWr32(ctx, kFwWord, (v & ~kFwStateMask) | kFwHeld);
 }
 
 void HxDgFwHoldRelease(HxDgAdapterContext* ctx) {
-    if (HxRd8(ctx, kRegChipId) < 0xB3 || g_HxDg.FirmwareHold != 1) return;
-    HxWr32(ctx, kRegFwRelease, 0x0010BC00);
-    uint32_t v = HxRd32(ctx, kRegFirmware);
-    HxWr32(ctx, kRegFirmware, (v & ~kFwStateMask) | kFwRunning);
+    if (HxRd8(ctx, kChipId) < 0xB3 || g_HxDg.FirmwareHold != 1) return;
+    HxWr32(ctx, kFwRelease, 0x0010BC00);
+    uint32_t v = HxRd32(ctx, kFwWord);
+    HxWr32(ctx, kFwWord, (v & ~kFwStateMask) | kFwRunning);
 }
 
 int32_t HxDgGiveUpAdapter(HxDgAdapterContext* ctx) {
@@ -165,12 +165,11 @@ int32_t HxDgGiveUpAdapter(HxDgAdapterContext* ctx) {
 extern "C" PROBEENGINE_API int32_t HxDgSelectCard(HxDgCardInfo* card) {
     HxDgAdapterContext* ctx = g_HxDgCtx;
     if (!card) return HXDG_NULL_POINTER;
-    if (adapterChosen(ctx)) {
+    if (HxDgAdapterChosen(ctx)) {
         if (HxDgSelectionComplete() && ctx->PciBus == card->Bus && ctx->PciDevice == card->Device) return 0;
         if (ctx->Regs) HxDgFwHoldRelease(ctx);
         int32_t r = HxDgGiveUpAdapter(ctx);
         if (r != 0) return r;
-        g_HxDg.FirmwareHold = 0;
         HxDgResetContext(ctx);
     }
     ctx->PciBus = uint16_t(card->Bus);
@@ -193,7 +192,7 @@ extern "C" PROBEENGINE_API int32_t HxDgSelectCard(HxDgCardInfo* card) {
 
 extern "C" PROBEENGINE_API int32_t HxDgDeselectCard(HxDgCardInfo* card) {
     HxDgAdapterContext* ctx = g_HxDgCtx;
-    if (!adapterChosen(ctx)) return 0;
+    if (!HxDgAdapterChosen(ctx)) return 0;
     if (!card) return HXDG_NULL_POINTER;
     if (card->Valid) return HxDgGiveUpAdapter(ctx);
     // A function the device installer does not list: no driver to hand it

@@ -49,6 +49,8 @@ void HxDgForgetSelection(HxDgAdapterContext* ctx);
 // Whether the selection in the context went through to the end.
 bool HxDgSelectionComplete();
 
-// Puts the engine lock into the frame's hooks, so that every test run takes a
-// lock level.
-void HxDgInstallLockHooks();
+// Puts the engine lock and the I/O initialisation into the frame's hooks, so
+// that every test run takes a lock level and a passing run (or one asked to
+// re-initialise) leaves the adapter freshly initialised. The sensors' hook
+// stays empty until the sensor module fills it.
+void HxDgInstallFrameHooks();

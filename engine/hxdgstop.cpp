@@ -14,8 +14,6 @@ using namespace hxge;
 
 namespace {
 
-uint32_t numPorts(const HxDgAdapterContext* ctx) { return ctx->NumPorts < 2 ? ctx->NumPorts : 2; }
-
 // PHY register 0 ("control"): power down.
 constexpr uint16_t kPhyPowerDown = 0x0800;
 // Timer counts the PHY needs after its reset before it takes a command.
@@ -26,11 +24,11 @@ constexpr uint32_t kPhyResetCounts = 187500;
 void HxDgStopAdapter(HxDgAdapterContext* ctx) {
     // The firmware was held by the engine: hand it back (state field 01),
     // keeping the word's other bits.
-    if (g_HxDg.FirmwareHold) HxWr32(ctx, kFwWord, (HxRd32(ctx, kFwWord) & ~0xCu) | 0x4u);
+    if (g_HxDg.FirmwareHold) HxWr32(ctx, kFwWord, (HxRd32(ctx, kFwWord) & ~kFwStateMask) | kFwRunning);
     HxGeDeInit(ctx, ctx);
     if (!ctx->IsGmac) return;
     HxWr8(ctx, kCtrlStat, 2);
-    for (uint32_t p = 0; p < numPorts(ctx); ++p) {
+    for (uint32_t p = 0; p < portCount(ctx); ++p) {
         if (g_HxGeLayerHooks.MacClearRst) g_HxGeLayerHooks.MacClearRst(ctx, ctx, int(p));
         HxDgHwTimerWait(ctx, kPhyResetCounts);
         if (ctx->PhyWriteFn) ctx->PhyWriteFn(ctx, ctx, int(p), 0, kPhyPowerDown);

@@ -154,7 +154,7 @@ void identifyGmac(HxDgAdapterContext* ctx, uint32_t cs, uint32_t mirror, uint32_
     }
     HxWr32(ctx, mirror + 0x40, our1);
     if (!ctx->AsfEnabled) {
-        for (uint32_t p = 0; p < ctx->NumPorts; ++p) {
+        for (uint32_t p = 0; p < portCount(ctx); ++p) {
             HxWr8(ctx, portReg(kGmLinkCtrl, int(p)), 1);
             HxWr8(ctx, portReg(kGmLinkCtrl, int(p)), 2);
         }
@@ -260,7 +260,7 @@ int level1Identify(HxDgAdapterContext* ctx) {
                         : 0;
     uint32_t y = HxRd8(ctx, kEprom1) & 0x0Fu;
     int result = 0;
-    for (uint32_t p = 0; p < ctx->NumPorts && p < 2; ++p) {
+    for (uint32_t p = 0; p < portCount(ctx); ++p) {
         if (identifyPort(ctx, int(p), &y) != 0) result = HXGE_INIT_BAD_PHY;
     }
     installFamilyOps(ctx);
@@ -301,7 +301,7 @@ void level2(HxDgAdapterContext* ctx) {
         if (ctx->Port[0].PortUsage != 3 && ctx->Port[1].PortUsage != 3)
             HxWr16(ctx, kPackArbCtrl, ctx->NumPorts == 1 ? 0x0080 : 0x0280);
     }
-    for (uint32_t p = 0; p < ctx->NumPorts && p < 2; ++p) HxWr8(ctx, portReg(kTxArbCtrl, int(p)), 2);
+    for (uint32_t p = 0; p < portCount(ctx); ++p) HxWr8(ctx, portReg(kTxArbCtrl, int(p)), 2);
     HxGeInitRamInterface(ctx, ctx);
     if (ctx->IsT2) {
         if (ctx->BusType == 4) {

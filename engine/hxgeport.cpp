@@ -15,8 +15,6 @@ namespace {
 
 bool validPort(int port) { return port == 0 || port == 1; }
 
-uint32_t numPorts(const HxDgAdapterContext* ctx) { return ctx->NumPorts < 2 ? ctx->NumPorts : 2; }
-
 // First pass: sizes are multiples of 8 KB on chips without list elements (the
 // RAM buffer pointers count 8-byte words in 8 KB steps there), and they fit
 // the RAM: in total on those chips, per port on second-generation chips (each
@@ -24,7 +22,7 @@ uint32_t numPorts(const HxDgAdapterContext* ctx) { return ctx->NumPorts < 2 ? ct
 // neighbours, so it is refused as well.
 bool queueSizesValid(const HxDgAdapterContext* ctx) {
     int64_t total = 0;
-    for (uint32_t p = 0; p < numPorts(ctx); ++p) {
+    for (uint32_t p = 0; p < portCount(ctx); ++p) {
         const HxGePort& port = ctx->Port[p];
         const int32_t sizes[3] = {port.PRxQSize, port.PXSQSize, port.PXAQSize};
         if (ctx->IsT2) total = 0;
@@ -48,7 +46,7 @@ bool queueSizesValid(const HxDgAdapterContext* ctx) {
 // may not move; the others take their new places.
 bool layOutQueues(HxDgAdapterContext* ctx) {
     uint32_t a = ctx->RamOffset;
-    for (uint32_t p = 0; p < numPorts(ctx); ++p) {
+    for (uint32_t p = 0; p < portCount(ctx); ++p) {
         HxGePort& port = ctx->Port[p];
         if (ctx->IsT2) a = 0;
         const int32_t sizes[3] = {port.PRxQSize, port.PXSQSize, port.PXAQSize};
@@ -186,7 +184,7 @@ void HxGeInitRamBuffer(HxDgAdapterContext* ctx, HxDgAdapterContext*, uint32_t ba
 }
 
 void HxGeInitRamInterface(HxDgAdapterContext* ctx, HxDgAdapterContext*) {
-    const uint32_t n = ctx->IsT2 ? numPorts(ctx) : 1u;
+    const uint32_t n = ctx->IsT2 ? portCount(ctx) : 1u;
     for (uint32_t i = 0; i < n; ++i) {
         HxWr8(ctx, kRamIfCtrl + i * kRamIfStride, 2);
         for (uint32_t r = 0; r < 12; ++r) HxWr8(ctx, kRamIfTimeouts + r + i * kRamIfStride, 0x24);

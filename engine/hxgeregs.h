@@ -27,7 +27,10 @@ constexpr uint32_t kReg120 = 0x0120;
 constexpr uint32_t kReg123 = 0x0123;
 constexpr uint32_t kIrqModInit = 0x0140;  // "IRQ mod init value"
 constexpr uint32_t kTestCtrl1 = 0x0158;   // configuration write enable: 2 on, 1 off
+constexpr uint32_t kTwsiCtrl = 0x0160;    // "TWSI Control": controller transfers
+constexpr uint32_t kTwsiData = 0x0164;
 constexpr uint32_t kTwsiIrq = 0x0168;
+constexpr uint32_t kTwsiSw = 0x016C;      // "TWSI Software": the bus lines
 constexpr uint32_t kBlinkInit = 0x0170;
 constexpr uint32_t kBlinkCtrl = 0x0178;
 constexpr uint32_t kRamIfTimeouts = 0x0190;  // twelve bytes, + i x 0x40
@@ -53,7 +56,11 @@ constexpr uint32_t kGmRxFifo50 = 0x0C50;
 constexpr uint32_t kGmTxFifoCtrl = 0x0D48;
 constexpr uint32_t kDescPollInit = 0x0E00;
 constexpr uint32_t kDescPollCtrl = 0x0E08;
+constexpr uint32_t kFwRelease = 0x0E60;      // written when the engine hands the firmware back
 constexpr uint32_t kFwWord = 0x0E68;         // firmware state in bits 2-3
+constexpr uint32_t kFwStateMask = 0x0C;      // bits 2-3: 01 running, 10 held by the engine
+constexpr uint32_t kFwRunning = 0x04;
+constexpr uint32_t kFwHeld = 0x08;
 constexpr uint32_t kGmacCtrl = 0x0F00;       // + port x 0x80
 constexpr uint32_t kGmPhyCtrl = 0x0F04;
 constexpr uint32_t kGmLinkCtrl = 0x0F10;
@@ -76,6 +83,9 @@ constexpr uint32_t kRbLevelB = 0x084A;
 constexpr uint32_t kXmacChip = 10;
 
 inline uint32_t portReg(uint32_t reg, int port) { return reg + uint32_t(port) * 0x80u; }
+
+// The ports to work on: NumPorts, but never more than the two port records.
+inline uint32_t portCount(const HxDgAdapterContext* ctx) { return ctx->NumPorts < 2 ? ctx->NumPorts : 2; }
 
 // Second-generation chips (list elements, configuration mirror at 0x1C00).
 inline bool isT2Chip(uint32_t chipId) { return chipId >= 0xB3 && chipId <= 0xB7; }

@@ -157,7 +157,7 @@ void HxGeStopPort(HxDgAdapterContext* ctx, HxDgAdapterContext*, int port, uint32
 void HxGeDeInit(HxDgAdapterContext* ctx, HxDgAdapterContext*) {
     if (g_HxGeLayerHooks.TwsiStopPending) g_HxGeLayerHooks.TwsiStopPending(ctx, ctx);
     if (!ctx->AsfEnabled) {
-        for (uint32_t p = 0; p < ctx->NumPorts && p < 2; ++p) {
+        for (uint32_t p = 0; p < portCount(ctx); ++p) {
             const int32_t state = ctx->Port[p].PortState;
             if (state != 0 && state != 1) HxGeStopPort(ctx, ctx, int(p), 3, 2);
         }

@@ -154,7 +154,9 @@ void clockAccountBusUs(uint64_t us) {
 
 int64_t clockTimeOfDayUs() {
     if (!fast()) return wallUs();
-    return state().startWallUs + int64_t(state().fastUs.load(std::memory_order_relaxed));
+    // Reading the time of day is a clock reading like any other: it moves fast
+    // time on, so a poll bounded by the time of day still reaches its end.
+    return state().startWallUs + int64_t(clockNowUs());
 }
 
 void clockAddListener(ClockListener fn, void* ctx) {

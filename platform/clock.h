@@ -33,7 +33,8 @@ void clockSleepUs(uint64_t us);
 void clockSpendUs(uint64_t us);
 
 // Wall-clock time of day in microseconds since 1970: in fast mode the start
-// time of the process plus the simulated time elapsed.
+// time of the process plus the simulated time elapsed; a reading advances the
+// clock like clockNowUs.
 int64_t clockTimeOfDayUs();
 
 // Listeners are called (outside any clock lock, never recursively on the same

@@ -25,6 +25,10 @@ constexpr uint16_t kTimerValue = 0x0134;
 constexpr uint16_t kTimerControl = 0x0138;
 constexpr uint16_t kIrqModInit = 0x0140;
 constexpr uint16_t kTestControl1 = 0x0158;
+constexpr uint16_t kTwsiControl = 0x0160;
+constexpr uint16_t kTwsiData = 0x0164;
+constexpr uint16_t kTwsiIrq = 0x0168;
+constexpr uint16_t kTwsiSoftware = 0x016C;
 constexpr uint16_t kRamAddress = 0x0180;      // RAM interface i at + i * kRamInterfaceStride
 constexpr uint16_t kRamDataLow = 0x0184;
 constexpr uint16_t kRamDataHigh = 0x0188;
@@ -48,9 +52,22 @@ constexpr uint16_t kQueueStride = 0x80;
 constexpr uint32_t kIrqTimer = 1u << 29;
 constexpr uint32_t kIrqSoftware = 1u << 25;   // second generation
 constexpr uint32_t kIrqHwError = 1u << 31;    // an unmasked hardware-error source
+constexpr uint32_t kIrqTwsi = 1u << 25;       // a TWSI transfer is done (descriptor-ring chips)
+constexpr uint32_t kIrqTwsi2 = 1u << 26;      // the same on the second generation
 constexpr uint32_t kHwErrRamWriteParity = 1u << 4;  // RAM interface 0
 constexpr uint32_t kHwErrRamReadParity = 1u << 5;
 constexpr uint32_t kHwErrRamParityStep = 8;   // the next interface's bits (second generation)
+
+// The two-wire serial interface (every family; sim/twsi.h): the
+// controller's control and data words, the write-1 acknowledge of its
+// interrupt and the software port's lines (bit 0 clock, bit 1 data, bit 2
+// data output enable).
+inline constexpr Row kTwsiRows[] = {
+    {0x0, 4, 0, 0xFFFFFFFE, Kind::Command, "TWSI Control"},
+    {0x4, 4, 0, 0xFFFFFFFF, Kind::Plain, "TWSI Data"},
+    {0x8, 4, 0, 0x00000001, Kind::Strobe, "TWSI IRQ"},
+    {0xC, 1, 0, 0x07, Kind::Command, "TWSI Software"},
+};
 
 // Station addresses: byte k of address a at 0x100 + a * 8 + k.
 inline constexpr Row kStationRows[] = {

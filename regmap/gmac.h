@@ -18,6 +18,7 @@ inline constexpr Group kGmacGroups[] = {
     {"Control", kRingControlRows, countOf(kRingControlRows), 0x000, 1, 0, ~0u},
     {"Station address", kStationRows, countOf(kStationRows), kStationAddress, 3, 8, ~0u},
     {"Timer", kTimerRows, countOf(kTimerRows), kTimerInit, 1, 0, ~0u},
+    {"TWSI", kTwsiRows, countOf(kTwsiRows), kTwsiControl, 1, 0, ~0u},
     {"Transmit arbiter", kTxArbiterRows, countOf(kTxArbiterRows), 0x200, 2, 0x80, ~0u},
     {"Descriptor poll timer", kPollTimerRows, countOf(kPollTimerRows), 0xE00, 1, 0, ~0u},
     {"RAM interface", kRamInterfaceRows, countOf(kRamInterfaceRows), kRamAddress, 1, kRamInterfaceStride, ~0u},

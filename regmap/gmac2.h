@@ -44,6 +44,7 @@ inline constexpr Row kGmac2Rows[] = {
 inline constexpr Group kGmac2Groups[] = {
     {"Station address", kStationRows, countOf(kStationRows), kStationAddress, 3, 8, ~0u},
     {"Timer", kTimerRows, countOf(kTimerRows), kTimerInit, 1, 0, ~0u},
+    {"TWSI", kTwsiRows, countOf(kTwsiRows), kTwsiControl, 1, 0, ~0u},
     {"RAM interface", kRamInterfaceRows, countOf(kRamInterfaceRows), kRamAddress, 2, kRamInterfaceStride, ~0u},
     {"Receive queue", kQueue2Rows, countOf(kQueue2Rows), kQueueBlock + kRxQueues, 2, kQueueStride, ~0u},
     {"Transmit queue", kQueue2Rows, countOf(kQueue2Rows), kQueueBlock + kTxQueues, 4, kQueueStride, ~0u},

@@ -31,10 +31,32 @@ inline constexpr Row kXmacRows[] = {
     {0x1F0, 2, 0, 0xFFFF, Kind::Plain, "Pack arb control"},
 };
 
+// A port's LEDs in its MAC FIFO block. The link LED register holds three
+// set/clear pairs: bits 0/1 LED off/on, 2/3 sync wire input off/on, 4/5
+// blinking off/on. Each port has a receive and a transmit LED counter
+// (0x0C20 / 0x0D20 + port x 0x80): the LED is lit while its counter is not
+// zero; traffic loads the counter from its init value and it then counts
+// down, while test mode (test byte bits 1/2 off/on, bit 0 one step) holds
+// the value. Control byte: bits 1/2 stop/start; bit 0 shows the LED.
+inline constexpr uint16_t kXmacRxLedCounter = 0x0C20;
+inline constexpr uint16_t kXmacTxLedCounter = 0x0D20;
+inline constexpr uint16_t kXmacLinkLed = 0x0C3C;
+inline constexpr uint16_t kXmacLedPortStride = 0x80;
+inline constexpr Row kXmacLinkLedRows[] = {
+    {0x0, 1, 0x15, 0x3F, Kind::SetClear, "Link LED"},
+};
+inline constexpr Row kXmacLedCounterRows[] = {
+    {0x0, 4, 0, 0xFFFFFFFF, Kind::Plain, "LED Count Init"},
+    {0x4, 4, 0, 0xFFFFFFFF, Kind::Counter, "LED Count Value"},
+    {0x8, 1, 0x02, 0x06, Kind::Command, "LED Count Control"},
+    {0x9, 1, 0x02, 0x07, Kind::Command, "LED Count Test"},
+};
+
 inline constexpr Group kXmacGroups[] = {
     {"Control", kRingControlRows, countOf(kRingControlRows), 0x000, 1, 0, ~0u},
     {"Station address", kStationRows, countOf(kStationRows), kStationAddress, 3, 8, ~0u},
     {"Timer", kTimerRows, countOf(kTimerRows), kTimerInit, 1, 0, ~0u},
+    {"TWSI", kTwsiRows, countOf(kTwsiRows), kTwsiControl, 1, 0, ~0u},
     {"Transmit arbiter", kTxArbiterRows, countOf(kTxArbiterRows), 0x200, 2, 0x80, ~0u},
     {"Descriptor poll timer", kPollTimerRows, countOf(kPollTimerRows), 0xE00, 1, 0, ~0u},
     {"RAM interface", kRamInterfaceRows, countOf(kRamInterfaceRows), kRamAddress, 1, kRamInterfaceStride, ~0u},
@@ -44,6 +66,11 @@ inline constexpr Group kXmacGroups[] = {
      kXmacRamAddressBits},
     {"Transmit RAM buffer", kRamBufferRows, countOf(kRamBufferRows), kRamBufferBlock + kTxQueues, 4, kQueueStride,
      kXmacRamAddressBits},
+    {"Link LED", kXmacLinkLedRows, countOf(kXmacLinkLedRows), kXmacLinkLed, 2, kXmacLedPortStride, ~0u},
+    {"Receive LED counter", kXmacLedCounterRows, countOf(kXmacLedCounterRows), kXmacRxLedCounter, 2,
+     kXmacLedPortStride, ~0u},
+    {"Transmit LED counter", kXmacLedCounterRows, countOf(kXmacLedCounterRows), kXmacTxLedCounter, 2,
+     kXmacLedPortStride, ~0u},
 };
 
 inline constexpr Map kXmacMap = {"xmac", kXmacRows, countOf(kXmacRows), kXmacGroups, countOf(kXmacGroups), 0x0380, 0x80};

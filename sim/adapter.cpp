@@ -43,7 +43,7 @@ const regmap::Map& familyMap(Family f) {
 }
 
 AdapterModel::AdapterModel(const AdapterDesc& a, const regmap::Map* map)
-    : name(a.name), loc(a.loc), p_(personalityOf(a)), map_(map ? map : &familyMap(a.family)) {
+    : name(a.name), loc(a.loc), twsi(a), p_(personalityOf(a)), map_(map ? map : &familyMap(a.family)) {
     build();
     powerOn();
 }
@@ -75,6 +75,7 @@ void AdapterModel::powerOn() {
     for (const Reg& r : regs_) store(r, r.reset);
     for (unsigned i = 0; i < kIdentityBytes; ++i) s.bytes[kIdentityFirst + i] = p_.identity[i];
     if (const Reg* pc = regAt(regmap::kPowerCtrl)) store(*pc, p_.powerCtrlReset);
+    twsi.powerOn();
 }
 
 void AdapterModel::resetRegisters(bool soft) {
@@ -88,6 +89,7 @@ void AdapterModel::resetRegisters(bool soft) {
     s.queues = {};
     s.ramLatchLow = {};
     s.ramLatchHigh = {};
+    twsi.chipReset();
 }
 
 // The buffer RAM keeps its contents through both resets, as static RAM does.

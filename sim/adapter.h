@@ -12,6 +12,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "regmap/regmap.h"
 #include "sim/description.h"
 #include "sim/personality.h"
+#include "sim/twsi.h"
 
 namespace sim {
 
@@ -83,10 +85,17 @@ public:
     bool configWritesOpen() const;
     uint32_t hwErrMaskValue() const;
     void catchUp();
+    // Runs `look` on the model under its lock, without any register's side
+    // effect (the tests' view of the device, sim/led.cpp).
+    void peek(const std::function<void(const AdapterModel&)>& look) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        look(*this);
+    }
 
     AdapterState s;
     const std::string name;
     const Location loc;
+    TwsiBus twsi;  // the two-wire bus and its LM80 (sim/twsi.h)
 
 private:
     void build();

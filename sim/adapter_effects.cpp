@@ -7,6 +7,7 @@
 #include "regmap/blocks.h"
 #include "sim/adapter.h"
 #include "sim/faults.h"
+#include "sim/led.h"
 
 namespace sim {
 namespace {
@@ -288,6 +289,8 @@ const Effect kEffects[] = {
     {"BMU Control/Status", readLeBmu, writeLeBmu},
     {"EPROM Byte 1", nullptr, writeWhenOpen},
     {"ASF firmware state", readFirmwareState, writeFirmwareState},
+    {"LED Count Control", readLedCountControl, writeLedCountControl},
+    {"LED Count Test", nullptr, writeLedCountTest},
 };
 
 }  // namespace
@@ -297,7 +300,9 @@ const Effect kEffects[] = {
 const PartlyModelled kPartlyModelled[] = {
     {"Power Ctrl", "clock gating and power states"},
     {"Power Control", "clock gating and power states"},
-    {"LED", "the LED itself"},
+    {"LED", "the status lamp of the GMAC boards (the XMAC boards' lamps: sim/led.cpp)"},
+    {"LED Count Value", "counting down after traffic (no frames pass yet; test mode holds it)"},
+    {"Link LED", "the sync wire input (bits 2/3)"},
     {"Special IRQ source", "no source raises it yet"},
     {"Flash-Prom Address", "the flash PROM"},
     {"IRQ mod init value", "interrupt moderation"},
@@ -333,6 +338,7 @@ void bindRegister(Reg& r) {
         if (e.read) r.read = e.read;
         if (e.write) r.write = e.write;
     }
+    bindTwsiRegister(r);
 }
 
 // Does at once what has become due since the last access. The clock is
@@ -344,6 +350,7 @@ void AdapterModel::catchUp() {
             q.stopPending = false;
             q.running = false;
         }
+    twsi.catchUp(*this);
     if (!s.timerRunning) return;
     uint64_t now = plat::clockNowUs();
     if (now > s.clockUs) advanceTimer(*this, now - s.clockUs);

@@ -85,7 +85,7 @@ void ConfigSpace::runAction(const CfgReg& reg, uint32_t before) {
         break;
     }
     case CfgAction::VpdAddress: {
-        if (!vpd_) break;
+        if (!vpd_ || vpd_->hung()) break;
         uint32_t now = value(reg.offset, 2);
         uint32_t address = now & kVpdAddressMask;
         uint32_t data = reg.offset + kVpdDataDistance;

@@ -36,6 +36,9 @@ public:
     virtual ~VpdStore() = default;
     virtual uint32_t read32(uint32_t address) = 0;
     virtual void write32(uint32_t address, uint32_t value) = 0;
+    // An EEPROM that no longer answers: a transfer started on it never
+    // completes, so the flag stays as software wrote it.
+    virtual bool hung() const { return false; }
 };
 
 class ConfigSpace {

@@ -34,11 +34,23 @@ const std::vector<FaultName>& faultNames() {
         {".netdrv.absent", true, "non-zero: the adapter's network driver is not loaded (its device cannot be opened)"},
         {".netdrv.refuse-get", true, "non-zero: the network driver fails every get with error 31"},
         {".netdrv.refuse-set", true, "non-zero: the network driver fails every set and pre-set with error 31"},
+        {".netdrv.refuse-diag-get", true,
+         "non-zero: the network driver fails every DIAG_STATE get with error 31 (other OIDs answer)"},
         {".netdrv.stuck-state", true, "non-zero: the network driver accepts DIAG_STATE sets but keeps its state"},
         {".asf.running", true,
          "non-zero: the adapter's ASF firmware runs (second-generation chips: bits 2-3 of the firmware state word "
          "0x0E68 read 01 until the host writes it, and Control Status shows bit 13)"},
+        {".led.stuck", true,
+         "mask of LEDs that stay dark whatever the registers drive: 1 link, 2 receive, 4 transmit, 8 status "
+         "(every port); -1 all"},
         {".init.readback", true, "non-zero: bit 0 of \"IRQ mod init value\" (0x0140) is stuck at 0"},
+        {".twsi.stuck", true,
+         "non-zero: the TWSI controller never completes a transfer (bit 31 of \"TWSI Control\" keeps its start "
+         "value)"},
+        {".lm80.absent", true, "non-zero: the board has no LM80: nothing acknowledges device address 0x28"},
+        {".vpd.stuck", true,
+         "non-zero: the VPD EEPROM does not answer: a transfer started through the VPD address register never "
+         "completes, so its flag (bit 15) keeps the value software wrote"},
     };
     return names;
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "hwaccess/hxdgioctl.h"
+#include "platform/clock.h"
 #include "platform/mmio.h"
 #include "platform/portio.h"
 #include "platform/winerr.h"
@@ -152,6 +153,9 @@ uint32_t HwAccDriver::configRequest(bool write, const uint8_t* in, uint8_t* out,
     if (req.Length > 4 || req.Device > 0xFF) return plat::kErrInvalidParameter;
     PciFunction* f = findFunction(m_, req.Bus, req.Device & kHxDgSlotDeviceMask, req.Device >> kHxDgSlotFunctionShift);
     if (!f || uint64_t(req.Offset) + req.Length > f->cfg.size()) return plat::kErrInvalidParameter;
+    // A configuration cycle takes bus time like a register access, so a poll
+    // on configuration space alone still reaches its deadline.
+    plat::clockSpendUs(plat::kBusAccessUs);
     if (req.Length > 0) {
         if (write)
             f->cfg.write(req.Offset, req.Data, req.Length);

@@ -22,14 +22,17 @@ class HwAccDriver;
 // A VPD EEPROM whose contents persist in the state directory.
 class Eeprom : public VpdStore {
 public:
-    Eeprom(std::vector<uint8_t> bytes, std::string file) : bytes_(std::move(bytes)), file_(std::move(file)) {}
+    Eeprom(std::vector<uint8_t> bytes, std::string file, std::string adapter)
+        : bytes_(std::move(bytes)), file_(std::move(file)), adapter_(std::move(adapter)) {}
     uint32_t read32(uint32_t address) override;
     void write32(uint32_t address, uint32_t value) override;
+    bool hung() const override;  // the fault "<adapter>.vpd.stuck"
     const std::vector<uint8_t>& bytes() const { return bytes_; }
 
 private:
     std::vector<uint8_t> bytes_;
     std::string file_;
+    std::string adapter_;
 };
 
 struct PciFunction {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "sim/cfglayout.h"
+#include "sim/faults.h"
 #include "sim/firmware.h"
 #include "sim/machine.h"
 #include "sim/persist.h"
@@ -50,8 +51,8 @@ std::unique_ptr<Eeprom> loadEeprom(const AdapterDesc& a, const std::string& stat
     std::string file = statePath(stateDir, "vpd-" + a.name + ".bin");
     std::string saved;
     if (readStateFile(file, &saved) && saved.size() == a.vpd.size)
-        return std::make_unique<Eeprom>(std::vector<uint8_t>(saved.begin(), saved.end()), file);
-    return std::make_unique<Eeprom>(buildVpdImage(a.vpd, vpdImageLength(a)), file);
+        return std::make_unique<Eeprom>(std::vector<uint8_t>(saved.begin(), saved.end()), file, a.name);
+    return std::make_unique<Eeprom>(buildVpdImage(a.vpd, vpdImageLength(a)), file, a.name);
 }
 
 std::unique_ptr<PciFunction> adapterFunction(const MachineDesc& d, const AdapterDesc& a, const std::string& stateDir) {
@@ -190,5 +191,7 @@ void Eeprom::write32(uint32_t address, uint32_t value) {
     for (uint32_t i = 0; i < 4; ++i) bytes_[(address + i) % bytes_.size()] = uint8_t(value >> (8 * i));
     writeStateFile(file_, std::string(bytes_.begin(), bytes_.end()));
 }
+
+bool Eeprom::hung() const { return faultOn(adapter_ + ".vpd.stuck"); }
 
 }  // namespace sim

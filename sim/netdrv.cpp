@@ -107,6 +107,7 @@ uint32_t NetDriver::request(uint32_t code, const void* in, uint32_t inLen, void*
         oid &= ~kFlags;
     }
     if (faultOn(op == Op::Get ? ".netdrv.refuse-get" : ".netdrv.refuse-set")) return plat::kErrGenFailure;
+    if (op == Op::Get && oid == OID_DIAG_STATE && faultOn(".netdrv.refuse-diag-get")) return plat::kErrGenFailure;
     auto* area = static_cast<uint8_t*>(out);
     std::lock_guard<std::mutex> lock(mutex_);
     Reply r = op == Op::Get ? get(oid) : store(op, oid, area, outLen);

@@ -74,4 +74,20 @@ uint8_t netDriverState(const std::string& adapter);
 int nodeOfAdapter(const std::string& adapter);
 bool nodeEnabled(const std::string& adapter);
 
+// The adapter's LEDs as a user looking at the board sees them: what the
+// registers drive, unless the fault "<adapter>.led.stuck" keeps a lamp dark.
+// XMAC boards with the internal PHY only (the GMAC boards' LEDs and the
+// external PHY's transmit LED sit on a PHY, which is not modelled): other
+// adapters throw std::invalid_argument.
+enum class Lamp { Off, On, Blinking };
+struct PortLeds {
+    Lamp link = Lamp::Off, receive = Lamp::Off, transmit = Lamp::Off;
+};
+struct AdapterLeds {
+    Lamp status = Lamp::Off;
+    unsigned ports = 0;
+    PortLeds port[2];
+};
+AdapterLeds adapterLeds(const std::string& adapter);
+
 }  // namespace sim

@@ -4,6 +4,7 @@
 
 #include "engine/hxdgctx.h"
 #include "engine/hxdgframe.h"
+#include "engine/hxdgled.h"
 #include "engine/hxdgpara.h"
 #include "engine/hxdgtests.h"
 
@@ -50,7 +51,7 @@ constexpr BodyTable kBodiesAtLoad = {{
     {HXDG_BODY_FLASH_PROM, nullptr, HXDG_BODY_NONE},
     {HXDG_BODY_ECHO, nullptr, HXDG_BODY_NONE},
     {HXDG_BODY_LINK, nullptr, HXDG_BODY_NONE},
-    {HXDG_BODY_LED, nullptr, HXDG_BODY_NONE},
+    {HXDG_BODY_LED, [](HxDgAdapterContext* c, int variant, int) { return HxDgLedTest(c, variant); }, HXDG_BODY_NONE},
     {HXDG_BODY_MULTICAST, nullptr, HXDG_BODY_NONE},
     {HXDG_BODY_WAVEFORM, nullptr, HXDG_BODY_NONE},
     {HXDG_BODY_WOL, nullptr, HXDG_BODY_NONE},

@@ -5,6 +5,7 @@
 #include "engine/hxdgctx.h"
 #include "engine/hxdgdma.h"
 #include "engine/hxdgselect.h"
+#include "engine/hxdgsensor.h"
 
 namespace {
 
@@ -44,7 +45,6 @@ int32_t closeAfterFailure(HxDgStatus status) {
 // empty reply), so either way the engine has found no PCI function.
 bool scanFailed(int32_t n) {
     if (n < 0) return true;
-    if (n == 0) return false;
     HxDgPCIScanEntry e{};
     return HxDgPCIScanGetEntry(uint32_t(n - 1), &e) == kNoSuchEntry;
 }
@@ -63,7 +63,8 @@ extern "C" PROBEENGINE_API int32_t HxDgCoreInit(void) {
     if (n == 0 || scanFailed(n)) return closeAfterFailure(HXDG_NO_PCI_DEVICES_FOUND);
     if (HxDgAllocDmaAreas(ctx) != 0) return closeAfterFailure(HXDG_OUT_OF_MEMORY);
     g_HxDg.PciCount = n;
-    HxDgInstallLockHooks();
+    HxDgInstallFrameHooks();
+    HxDgInstallSensorHooks();
     return 0;
 }
 
@@ -73,7 +74,7 @@ extern "C" PROBEENGINE_API int32_t HxDgCoreDeinit(void) {
     bool detachFailed = false;
     // The adapter is stopped before its DMA memory goes: a running adapter
     // would otherwise go on reading and writing memory that is no longer ours.
-    if (ctx->PciBus != 0xFFFF || ctx->PciDevice != 0xFFFF) {
+    if (HxDgAdapterChosen(ctx)) {
         if (ctx->Regs) {
             HxDgFwHoldRelease(ctx);
             HxDgStopSelected(ctx);

@@ -3,6 +3,7 @@
 
 #include "engine/hxdgctx.h"
 #include "engine/hxdgos.h"
+#include "engine/hxgeregs.h"
 #include "platform/clock.h"
 
 void HxDgOsTimeOfDay(uint32_t* seconds, uint32_t* milliseconds) {
@@ -44,14 +45,11 @@ uint32_t HxDgOsPhys2Virt(uint32_t physical) { return HxDgPhys2Virt(g_HxDg.Handle
 
 namespace {
 
-constexpr uint32_t kCfgMirror = 0x1C00;
-constexpr uint32_t kTestCtrl1 = 0x0158;  // configuration write enable: 2 on, 1 off
-
 bool viaMirror(const HxDgAdapterContext* ctx, uint32_t offset) { return offset >= 0x100 && ctx->IsT2; }
 
 int cfgRead(HxDgAdapterContext* ctx, uint32_t offset, unsigned width, uint32_t* value) {
     if (viaMirror(ctx, offset)) {
-        *value = HxDgRegRead(ctx, kCfgMirror + offset, width);
+        *value = HxDgRegRead(ctx, hxge::cfgMirror(ctx) + offset, width);
         return 0;
     }
     uint32_t v = 0;
@@ -62,9 +60,9 @@ int cfgRead(HxDgAdapterContext* ctx, uint32_t offset, unsigned width, uint32_t* 
 
 int cfgWrite(HxDgAdapterContext* ctx, uint32_t offset, unsigned width, uint32_t value) {
     if (viaMirror(ctx, offset)) {
-        HxWr8(ctx, kTestCtrl1, 2);
-        HxDgRegWrite(ctx, kCfgMirror + offset, width, value);
-        HxWr8(ctx, kTestCtrl1, 1);
+        HxWr8(ctx, hxge::kTestCtrl1, 2);
+        HxDgRegWrite(ctx, hxge::cfgMirror(ctx) + offset, width, value);
+        HxWr8(ctx, hxge::kTestCtrl1, 1);
         return 0;
     }
     return HxDgPCIWriteConfigData(ctx->PciBus, ctx->PciDevice, offset, &value, width) != 0 ? 1 : 0;

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/hxdgexit.h"
@@ -10,6 +11,11 @@
 namespace enginetest {
 
 std::string g_printed;
+
+std::string stateDir() {
+    const char* dir = std::getenv("NICPROBE_STATE_DIR");
+    return dir && *dir ? dir : "state";
+}
 
 int CapturePrint(const char* format, ...) {
     char buf[1024];

@@ -17,6 +17,10 @@
 
 namespace enginetest {
 
+// The state directory that tests/isolate.sh gives this test process ("state"
+// when run by hand), for the machines the tests boot.
+std::string stateDir();
+
 // Everything printed through CapturePrint since the last clear.
 extern std::string g_printed;
 int CapturePrint(const char* format, ...);

@@ -5,7 +5,6 @@
 // of the tests' own.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -38,11 +37,6 @@ const char* const kMachine = R"({
 
 const ChipBoard kB0 = {0xB0, 0x01, 0, 0, 0, 'T', 'J', 0, 0, 0};
 
-std::string stateDir() {
-    const char* dir = std::getenv("NICPROBE_STATE_DIR");
-    return dir && *dir ? dir : "state";
-}
-
 uint32_t cfgRead(uint32_t device, uint32_t offset, unsigned width) {
     uint32_t v = 0;
     EXPECT_TRUE(sim::configRead(0, device, 0, offset, &v, width));
@@ -57,7 +51,7 @@ class Identification : public ChipTest {
 protected:
     void SetUp() override {
         ChipTest::SetUp();
-        sim::bootFromText(kMachine, stateDir());
+        sim::bootFromText(kMachine, enginetest::stateDir());
         ASSERT_EQ(HxDgInit(&handle_), 0u);
     }
     void TearDown() override {
@@ -227,8 +221,8 @@ TEST_F(Identification, InconsistentBusStatusIsReported) {
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(sim::configRaise(0, i == 0 ? 3 : 5, 0, 0x7C, 4, words[i]));
         const uint32_t now = cfgRead(i == 0 ? 3 : 5, 0x7C, 4);
-        if (now != (i == 0 ? (1u << 26) | (1u << 31) | (1u << 27) | words[i] : words[i]))
-            GTEST_SKIP() << "the model's status word cannot be made inconsistent";
+        ASSERT_EQ(now, i == 0 ? (1u << 26) | (1u << 31) | (1u << 27) | words[i] : words[i])
+            << "the model's status word took the raised bits";
         select(i == 0 ? 3 : 5);
         ctx->Callbacks.Print = enginetest::CapturePrint;
         enginetest::g_printed.clear();

@@ -249,6 +249,7 @@ TEST_F(InitLevels, InitIoResetsPortsRamAndTheTestCounters) {
     ctx->TestFlag = 1;
     ctx->Queues[1].LpAbility = 0x1234;
     ctx->DgXmWkType = 3;
+    ctx->IsrcSeen = 0x80000000;
     HxDgInitIo(ctx);
     EXPECT_EQ(g_exitCode, -1);
     EXPECT_EQ(steps, (std::vector<std::string>{"hard0", "clear0", "hard1", "clear1", "pool", "lem0", "lem1"}));
@@ -260,6 +261,7 @@ TEST_F(InitLevels, InitIoResetsPortsRamAndTheTestCounters) {
     EXPECT_EQ(ctx->StatCheckPending[1], 1);
     EXPECT_EQ(ctx->Queues[1].LpAbility, 0);
     EXPECT_EQ(ctx->DgXmWkType, 0u);
+    EXPECT_EQ(ctx->IsrcSeen, 0u) << "the interrupt polling starts afresh";
 }
 
 TEST_F(InitLevels, InitIoOnAnOlderChipUsesTheLedRegisterAsControl) {

@@ -61,7 +61,7 @@ TEST_F(Attached, NestedLocksMoveTheDriverOnceEachWay) {
 }
 
 TEST_F(Attached, DispatchTakesALockLevelAroundTheTest) {
-    HxDgInstallLockHooks();
+    HxDgInstallFrameHooks();
     static uint8_t seen = 0xFF;
     seen = 0xFF;
     HxDgTestBody previous = HxDgInstallTestBody(HXDG_BODY_PROGRESS, [](HxDgAdapterContext*, int, int) {

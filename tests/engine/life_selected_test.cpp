@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "engine/hxdgtests.h"
 #include "engine/probeengine.h"
 #include "hwaccess/hwaccess.h"
 #include "lifetest.h"
@@ -122,6 +123,63 @@ TEST_F(Life, WithoutItsDriverTheEngineHoldsTheRunningFirmware) {
     EXPECT_EQ(HxDgUnlockAdapter(), 0);
     EXPECT_EQ(HxDgDeselectCard(e1), 0);
     EXPECT_FALSE(claimed(0, 3));
+    EXPECT_EQ(g_HxDg.FirmwareHold, 0) << "the hold ends with the selection, not with the next adapter's";
+}
+
+// A selection that takes the firmware and then fails its identification
+// hands the firmware back at once: nothing else would.
+TEST_F(Life, AFailedIdentificationHandsTheHeldFirmwareBack) {
+    sim::setFault("e1.asf.running", 1);
+    sim::setFault("e1.netdrv.absent", 1);
+    const uint32_t irq = cfgRead(3, 0x3C, 1);
+    cfgWrite(3, 0x3C, 1, 255);  // no IRQ line: the driverless hand-over keeps it
+    HxDgCardInfo* e1 = card(0, 3);
+    ASSERT_NE(e1, nullptr);
+    EXPECT_EQ(HxDgSelectCard(e1), HXDG_ADAPTER_INIT_FAILED);
+    ASSERT_NE(ctx->Regs, 0u) << "a refused identification keeps the window";
+    EXPECT_EQ(HxRd32(ctx, 0x0E68) & 0xC, 0x4u) << "the firmware runs again";
+    EXPECT_EQ(g_HxDg.FirmwareHold, 0);
+    cfgWrite(3, 0x3C, 1, irq);
+    EXPECT_EQ(HxDgDeselectCard(e1), 0);
+    EXPECT_FALSE(claimed(0, 3));
+}
+
+// A test run re-initialises the selected adapter's I/O after it passed, and
+// before the test when it is asked to (even for a number that names no test);
+// a failed run leaves the adapter as the test left it, for the user to see.
+TEST_F(Life, TestRunsReinitialiseTheSelectedAdapter) {
+    HxDgCardInfo* g1 = card(0, 2);
+    ASSERT_EQ(HxDgSelectCard(g1), 0);
+    static int bodyResult;
+    const HxDgTestBody previous =
+        HxDgInstallTestBody(HXDG_BODY_PROGRESS, [](HxDgAdapterContext*, int, int) { return bodyResult; });
+    struct Case {
+        const char* what;
+        int number;
+        uint8_t reinit;
+        int bodyResult;
+        bool reinitialised;
+    };
+    const Case cases[] = {
+        {"passed", 1901, 0, 0, true},
+        {"failed", 1901, 0, 7, false},
+        {"failed, re-initialised before", 1901, 1, 7, true},
+        {"no such test, re-initialised before", 2300, 1, 0, true},
+        {"no such test", 2300, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        bodyResult = c.bodyResult;
+        ctx->Port[0].PortState = 3;  // as a test that brought its port up leaves it
+        ctx->TestErrors = 5;
+        const HxDgRunOptions options{0, c.reinit};
+        HxDgCoreDispatch(c.number, &options, nullptr);
+        EXPECT_EQ(ctx->Port[0].PortState, c.reinitialised ? 0 : 3) << c.what;
+        EXPECT_EQ(ctx->TestErrors, c.reinitialised ? 0u : 5u) << c.what;
+        EXPECT_EQ(ctx->InitLevel, 1u) << c.what;
+    }
+    HxDgInstallTestBody(HXDG_BODY_PROGRESS, previous);
+    EXPECT_EQ(driverState("g1"), kAttached);
+    EXPECT_EQ(g_HxDg.LockDepth, 0);
 }
 
 // ---- the driver goes away and comes back

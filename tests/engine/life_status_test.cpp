@@ -51,6 +51,11 @@ const StatusCase kCases[] = {
     {"MemorySpaceOff", Step::Select, nullptr, 0, Before::ConfigChanged, 0x04, 2, 0x0005, HXDG_ADAPTER_INIT_FAILED},
     {"IrqLine0", Step::Select, nullptr, 0, Before::ConfigChanged, 0x3C, 1, 0, HXDG_ADAPTER_INIT_FAILED},
     {"IrqLine255", Step::Select, nullptr, 0, Before::ConfigChanged, 0x3C, 1, 255, HXDG_ADAPTER_INIT_FAILED},
+    // DIAG_STATE gets fail while its sets and every other OID answer.
+    {"LockStateUnreadable", Step::Lock, "g1.netdrv.refuse-diag-get", 1, Before::Nothing, 0, 0, 0,
+     HXDG_GET_OID_FAILED},
+    {"UnlockStateUnreadable", Step::Unlock, "g1.netdrv.refuse-diag-get", 1, Before::Nothing, 0, 0, 0,
+     HXDG_GET_OID_FAILED},
     {"LockStateNotSettable", Step::Lock, "g1.netdrv.refuse-set", 1, Before::Nothing, 0, 0, 0, HXDG_SET_OID_FAILED},
     {"LockStateDoesNotMove", Step::Lock, "g1.netdrv.stuck-state", 1, Before::Nothing, 0, 0, 0,
      HXDG_ADAPTER_IN_WRONG_DIAG_STATE},

@@ -1,8 +1,7 @@
 #include "lifetest.h"
 
-#include <cstdlib>
-
 #include "engine/probeengine.h"
+#include "enginetest.h"
 #include "hwaccess/hwaccess.h"
 #include "oidaccess/oidaccess.h"
 #include "platform/clock.h"
@@ -37,14 +36,9 @@ const char* const kMachine = R"({
   ]
 })";
 
-std::string stateDir() {
-    const char* dir = std::getenv("NICPROBE_STATE_DIR");
-    return dir && *dir ? dir : "state";
-}
-
 void boot(const std::string& json) {
     plat::clockSetMode(plat::ClockMode::Fast);
-    sim::bootFromText(json, stateDir());
+    sim::bootFromText(json, enginetest::stateDir());
 }
 
 uint8_t driverState(const std::string& adapter) { return sim::netDriverState(adapter); }

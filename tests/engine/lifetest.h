@@ -18,7 +18,6 @@ namespace lifetest {
 // diagnostics state; another maker's communication device at 0:8.
 extern const char* const kMachine;
 
-std::string stateDir();
 void boot(const std::string& json = kMachine);
 
 // The adapter's network driver state (DIAG_STATE byte 0), and a way to move

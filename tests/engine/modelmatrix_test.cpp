@@ -5,7 +5,6 @@
 // description says about the board.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -73,17 +72,12 @@ const ModelCase kModels[] = {
 
 void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.name; }
 
-std::string stateDir() {
-    const char* dir = std::getenv("NICPROBE_STATE_DIR");
-    return dir && *dir ? dir : "state";
-}
-
 class ModelMachine : public enginetest::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
         g_HxGeLayerHooks = HxGeLayerHooks{};
-        sim::bootFromText(kMachine, stateDir());
+        sim::bootFromText(kMachine, enginetest::stateDir());
         ASSERT_EQ(HxDgInit(&handle_), 0u);
     }
     void TearDown() override {

@@ -58,6 +58,16 @@ TEST_F(FastClock, TimeOfDayMovesWithSimulatedTime) {
     EXPECT_GT(before, int64_t(1600000000) * 1000000) << "time of day starts from the wall clock";
 }
 
+TEST_F(FastClock, EveryTimeOfDayReadingMovesTimeOn) {
+    // A poll that reads only the time of day must still reach its deadline.
+    int64_t first = plat::clockTimeOfDayUs();
+    int64_t second = plat::clockTimeOfDayUs();
+    EXPECT_EQ(second - first, int64_t(plat::kTickReadStepUs));
+    plat::clockNowUs();
+    EXPECT_EQ(plat::clockTimeOfDayUs() - second, int64_t(2 * plat::kTickReadStepUs))
+        << "tick and time-of-day readings share one clock";
+}
+
 TEST_F(FastClock, ListenersHearEveryReadingSleepAndSpendWithTheCurrentTime) {
     plat::clockAddListener(recordTime, &heard);
     uint64_t t1 = plat::clockNowUs();

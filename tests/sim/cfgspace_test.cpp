@@ -192,3 +192,25 @@ TEST_F(ConfigSpace, VpdTransferStartsWithTheFlagByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hung EEPROM completes no transfer: the flag keeps what software wrote,
+// the data register keeps its old value and the EEPROM is not written; once
+// the fault is gone the capability works again.
+TEST_F(ConfigSpace, AStuckVpdEepromNeverFlipsTheFlag) {
+    const uint32_t first = vpdRead(kG1, 0);
+    const std::vector<uint8_t> before = sim::vpdContents("g1");
+    sim::setFault("g1.vpd.stuck", 1);
+    write(kG1, 0x52, 2, 0x0004);
+    EXPECT_EQ(read(kG1, 0x52, 2), 0x0004u) << "a read completed";
+    EXPECT_EQ(read(kG1, 0x54, 4), first) << "data arrived";
+    write(kG1, 0x54, 4, 0x44434241);
+    write(kG1, 0x52, 2, 0x8000 | 0xC0);
+    EXPECT_EQ(read(kG1, 0x52, 2), 0x80C0u) << "a write completed";
+    EXPECT_EQ(sim::vpdContents("g1"), before);
+    sim::clearFault("g1.vpd.stuck");
+    EXPECT_EQ(vpdRead(kG1, 0), first);
+}
+
+}  // namespace

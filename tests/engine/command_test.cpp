@@ -1,0 +1,163 @@
+// The command language: expressions, prefixes, syntax errors with their
+// caret, the command table and help.
+#include <regex>
+#include <string>
+
+#include "cmdtest.h"
+
+namespace {
+
+using cmdtest::caret;
+using cmdtest::output;
+using enginetest::EngineTest;
+
+struct LineCase {
+    const char* line;
+    std::string printed;
+};
+
+TEST_F(EngineTest, ExpressionsEvaluateAs32BitSignedIntegers) {
+    const LineCase cases[] = {
+        {"eval 2+3*4", "14\t0xe\n"},
+        {"eval (2+3)*4", "20\t0x14\n"},
+        {"eval 7/-2", "-3\t0xfffffffd\n"},
+        {"eval 7%-2", "1\t0x1\n"},
+        {"eval -7%2", "-1\t0xffffffff\n"},
+        {"eval 10-2-3", "5\t0x5\n"},
+        {"eval 5 -1", "4\t0x4\n"},  // blanks do not end an expression
+        {"eval 100/10/5", "2\t0x2\n"},
+        {"eval --5", "5\t0x5\n"},
+        {"eval 0x10", "16\t0x10\n"},
+        {"eval 0xfF", "255\t0xff\n"},
+        {"eval 010", "10\t0xa\n"},
+        {"eval   1 +  2 *(  3 )  ", "7\t0x7\n"},
+        {"eval 0xFFFFFFFF", "-1\t0xffffffff\n"},
+        {"eval 0x100000001", "1\t0x1\n"},
+        {"eval 2147483647+1", "-2147483648\t0x80000000\n"},
+        {"eval 65536*65536", "0\t0x0\n"},
+        {"eval (0-2147483647-1)/-1", "-2147483648\t0x80000000\n"},
+        {"eval (0-2147483647-1)%-1", "0\t0x0\n"},
+        {"eval 4294967295", "-1\t0xffffffff\n"},
+        {"eval 1\n", "1\t0x1\n"},  // a line feed ends the line
+    };
+    for (const LineCase& c : cases) EXPECT_EQ(output(c.line), c.printed) << c.line;
+}
+
+TEST_F(EngineTest, ASyntaxErrorPutsACaretUnderItsColumnAndRunsNothing) {
+    const LineCase cases[] = {
+        {"eval 1/0", caret(8, "division by zero")},
+        {"eval 5 6", caret(7, "end of line expected")},
+        {"eval", caret(4, "number expected")},
+        {"eval abc", caret(5, "number expected")},
+        {"eval 0x", caret(7, "hex digit expected")},
+        {"eval 0xg1", caret(7, "hex digit expected")},
+        {"eval 0X10", caret(6, "end of line expected")},  // only a lower-case x is hexadecimal
+        {"eval .a", caret(5, "symbol expected")},
+        {"eval 1+_x", caret(7, "symbol expected")},
+        {"eval )", caret(5, "unexpected ')'")},
+        {"eval (1+2", caret(9, "')' expected")},
+        {"eval ((1)", caret(9, "')' expected")},
+        {"loop", caret(4, "number expected")},
+        {"loop x eval 1", caret(5, "number expected")},
+        {"time", caret(4, "string expected")},
+        {"loop 2", caret(6, "string expected")},
+        {"loop 3 eval 2 3", caret(14, "end of line expected")},
+        {"eval *5", caret(7, "address out of user range")},
+    };
+    for (const LineCase& c : cases) EXPECT_EQ(output(c.line), c.printed) << c.line;
+}
+
+TEST_F(EngineTest, TheCaretStaysInItsColumnOnAVeryLongLine) {
+    std::string line = "eval " + std::string(1500, ' ') + "1 2";
+    EXPECT_EQ(output(line), caret(1507, "end of line expected"));
+}
+
+TEST_F(EngineTest, WordsThatAreNoCommandAnswerWithQuestionMarks) {
+    const std::string lines[] = {"bogus", "EVAL 1", "evaluate 1", "loop 2 time eval 1", "wait loop 2 eval 1",
+                                 "time time eval 1", "quitx", std::string(300, 'e')};
+    for (const std::string& line : lines) EXPECT_EQ(output(line), "???\n") << line;
+}
+
+TEST_F(EngineTest, EmptyLinesAndQuitDoNothing) {
+    const char* lines[] = {"", "   ", "\t", "quit", "  quit", "\n"};
+    for (const char* line : lines) {
+        std::string out;
+        EXPECT_EQ(cmdtest::runLine(line, &out), 0) << line;
+        EXPECT_EQ(out, "") << line;
+    }
+}
+
+TEST_F(EngineTest, PrefixesRepeatWaitAndTimeACommand) {
+    const LineCase cases[] = {
+        {"loop 3 eval 1", "1\t0x1\n1\t0x1\n1\t0x1\n"},
+        {"loop 0 eval 1", ""},
+        {"loop 4/2 eval 9", "9\t0x9\n9\t0x9\n"},
+        {"wait eval 1", "1\t0x1\n"},
+        {"loop 2 wait eval 7", "7\t0x7\n7\t0x7\n"},
+        {"loop 2 eval 1/0", caret(15, "division by zero")},  // an argument is read once, before any run
+    };
+    for (const LineCase& c : cases) EXPECT_EQ(output(c.line), c.printed) << c.line;
+
+    // A command that reads its own arguments runs once whatever the count.
+    std::string dump = output("loop 3 dm 0");
+    EXPECT_EQ(dump.find("out of user range"), dump.rfind("out of user range"));
+    EXPECT_NE(dump.find("out of user range"), std::string::npos);
+
+    std::string timed = output("time loop 2 eval 1");
+    EXPECT_TRUE(std::regex_match(timed, std::regex("1\t0x1\n1\t0x1\nreal : \\d+\\.\\d cpu : 0\\.0  (0|100)%\n")))
+        << timed;
+}
+
+// Nothing in the language ends "loop -1": the program's cancel does.
+int g_seenResults = 0;
+int cancellingPrint(const char* format, ...) {
+    if (std::string(format) == "%s") {
+        ++g_seenResults;
+        if (g_seenResults == 6) HxDgTestCancel();  // the echo and five results
+    }
+    return 0;
+}
+
+TEST_F(EngineTest, ACancelStopsALongLoopBeforeItsNextRepetition) {
+    HxDgCallbacks cb{};
+    cb.Print = cancellingPrint;
+    std::string out;
+    EXPECT_EQ(cmdtest::runLine("loop -1 eval 1", &out, &cb), 0);
+    EXPECT_EQ(g_seenResults, 6);
+}
+
+TEST_F(EngineTest, HelpListsEveryCommandOfTheTable) {
+    const char* lines[] = {"h", "?", "loop 2 h"};
+    std::string expected = "Command line syntax : [time] [loop count] command <parameter>\nCommands :\n";
+    int rows = 0;
+    for (const HxDgCmdEntry* e = HxDgCmdTable; e->name; ++e, ++rows) expected += std::string(e->help) + "\n";
+    expected += "quit\t\t\t/* return to command interpreter*/\n";
+    EXPECT_EQ(rows, 29);
+    EXPECT_EQ(output(lines[0]), expected);
+    EXPECT_EQ(output(lines[1]), expected);
+    EXPECT_EQ(output(lines[2]), expected + expected);
+    EXPECT_NE(expected.find("\nt2dumpq <port> <queue>\t/* dump T-2 queue (0-RX,1-TXA,2-TXS) regs */\n"),
+              std::string::npos);
+}
+
+// Commands whose hardware layer is missing still parse their arguments.
+TEST_F(EngineTest, CommandsWithoutTheirLayerAnswerAsUnknownOnes) {
+    const LineCase cases[] = {
+        {"sra 2 0x10 0", "???\n"},   {"rrqw", "???\n"},         {"wrqw 1 2 3 4", "???\n"},
+        {"drqw 3", "???\n"},         {"rphy 0 1", "???\n"},     {"wphy 1 2 3", "???\n"},
+        {"rphyregs 1", "???\n"},     {"dmib 0", "???\n"},       {"rphy 0", caret(6, "number expected")},
+        {"rrqw 1", caret(5, "end of line expected")},
+    };
+    for (const LineCase& c : cases) EXPECT_EQ(output(c.line), c.printed) << c.line;
+}
+
+// Without Print the interpreter is silent but still works.
+TEST_F(EngineTest, WithoutPrintNothingIsPrintedAndNothingBreaks) {
+    HxDgCallbacks none{};
+    std::string out;
+    const char* lines[] = {"eval 1/0", "bogus", "h", "dm 0", "time eval 1", "p", "."};
+    for (const char* line : lines) EXPECT_EQ(cmdtest::runLine(line, &out, &none), 0) << line;
+    EXPECT_EQ(enginetest::g_printed, "");
+}
+
+}  // namespace
