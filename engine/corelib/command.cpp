@@ -21,6 +21,10 @@ constexpr int kStringSlots = 6;
 constexpr size_t kStringSlotSize = 30;
 constexpr size_t kCommandWordSize = 100;  // 99 characters
 char g_stringSlots[kStringSlots][kStringSlotSize];
+// Operands nest by recursion; a line of thousands of "(" or "-" must end in
+// an error, not in a stack overflow.
+constexpr int kMaxNesting = 256;
+int g_nesting = 0;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 // A line feed ends a line as its end does (script lines may keep theirs).
@@ -61,18 +65,32 @@ int32_t number(HxDgAdapterContext* ctx) {
     return int32_t(v);
 }
 
-// The word at a process address of the engine's DMA memory. Any other
-// address would be a raw pointer from the user's text, so it is refused.
+// The word at a process address of the engine's DMA memory, byte by byte
+// through hwaccess's translation: the user's number is never used as a
+// pointer itself, and an address outside the blocks is refused.
 int32_t memoryWord(HxDgAdapterContext* ctx, int32_t address) {
-    uint32_t a = uint32_t(address);
-    if (a > 0xFFFFFFFCu || HxDgOsVirt2Phys(a) == 0 || HxDgOsVirt2Phys(a + 3) == 0)
-        HxDgCmdError(ctx, "address out of user range");
+    uint8_t bytes[4];
+    for (uint32_t i = 0; i < sizeof bytes; ++i) {
+        uint32_t physical = HxDgOsVirt2Phys(uint32_t(address) + i);
+        uint8_t* p = physical ? HxDgCmdPhysToVirt(physical) : nullptr;
+        if (!p) HxDgCmdError(ctx, "address out of user range");
+        std::memcpy(&bytes[i], p, 1);
+    }
     int32_t v = 0;
-    std::memcpy(&v, HxDgPtr(a), sizeof v);
+    std::memcpy(&v, bytes, sizeof v);
     return v;
 }
 
+int32_t operand(HxDgAdapterContext* ctx);
+
 int32_t unary(HxDgAdapterContext* ctx) {
+    if (++g_nesting > kMaxNesting) HxDgCmdError(ctx, "expression too deep");
+    int32_t v = operand(ctx);
+    --g_nesting;
+    return v;
+}
+
+int32_t operand(HxDgAdapterContext* ctx) {
     skipBlanks();
     const char*& p = g_HxDgCmd.cursor;
     switch (*p) {
@@ -300,6 +318,7 @@ bool HxDgCmdLoopNext() {
 
 int HxDgCmdExecute(HxDgAdapterContext* ctx) {
     g_HxDgCmd.stringSlot = 0;
+    g_nesting = 0;
     try {
         return executeLine(ctx);
     } catch (const LineAbandoned&) {

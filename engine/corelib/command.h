@@ -59,7 +59,8 @@ int HxDgCmdExecute(HxDgAdapterContext* ctx);
 bool HxDgCmdLoopNext();
 
 // ---- parser services for the handlers
-// Prints the caret line with the message and abandons the line.
+// Prints the caret line with the message and abandons the line. Only for
+// handlers and parsing under HxDgCmdExecute, which holds the recovery point.
 [[noreturn]] void HxDgCmdError(HxDgAdapterContext* ctx, const char* message);
 int32_t HxDgCmdExpression(HxDgAdapterContext* ctx);
 // Reads a string into the next of the line's string slots (cut to fit).

@@ -72,6 +72,15 @@ TEST_F(EngineTest, TheCaretStaysInItsColumnOnAVeryLongLine) {
     EXPECT_EQ(output(line), caret(1507, "end of line expected"));
 }
 
+TEST_F(EngineTest, DeeplyNestedOperandsEndInAnErrorNotAStackOverflow) {
+    EXPECT_EQ(output("eval " + std::string(255, '(') + "1" + std::string(255, ')')), "1\t0x1\n");
+    EXPECT_EQ(output("eval " + std::string(255, '-') + "1"), "-1\t0xffffffff\n");
+    std::string line = "eval " + std::string(100000, '(') + "1";
+    std::string out = output(line);
+    EXPECT_EQ(out.substr(out.size() - 24), "  ^ expression too deep\n");
+    EXPECT_EQ(output("eval 2"), "2\t0x2\n") << "the next line parses normally";
+}
+
 TEST_F(EngineTest, WordsThatAreNoCommandAnswerWithQuestionMarks) {
     const std::string lines[] = {"bogus", "EVAL 1", "evaluate 1", "loop 2 time eval 1", "wait loop 2 eval 1",
                                  "time time eval 1", "quitx", std::string(300, 'e')};
