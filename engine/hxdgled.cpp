@@ -180,10 +180,6 @@ void HxDgXmLedApply(HxDgAdapterContext* ctx) {
     HxDgPrint(ctx, "\n");
 }
 
-uint16_t HxDgGmLedOverride(const HxDgAdapterContext* ctx, const HxDgGmLeds& leds) {
-    return buildOverride(ctx, ctx->ChipId < 0xB3 ? 0x0802 : 0, flagCodes(leds), nullptr);
-}
-
 void HxDgGmLedApply(HxDgAdapterContext* ctx) {
     // The link port's PHY takes the LED control word; a one-port board has no port 1.
     const uint32_t linkPort = HxDgParaGetClamped("LinkPort");

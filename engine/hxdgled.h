@@ -50,10 +50,6 @@ void HxDgGmLedApply(HxDgAdapterContext* ctx);
 // GMAC LEDs blinking (on) or off, without printing; only on IsGmac adapters.
 void HxDgGmLedBlink(HxDgAdapterContext* ctx, uint8_t on);
 
-// The PHY override value of the GMAC flags for the context's chip (what
-// HxDgGmLedApply writes to every port).
-uint16_t HxDgGmLedOverride(const HxDgAdapterContext* ctx, const HxDgGmLeds& leds);
-
 // A port's link LED register (0x0C3C + port x 0x80).
 void HxDgSetLedReg(HxDgAdapterContext* ctx, int port, uint8_t value);
 // A port's LED counter block (0x0C20 receive / 0x0D20 transmit + port x

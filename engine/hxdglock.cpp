@@ -18,14 +18,6 @@ constexpr uint32_t kCfgBar2 = 0x18;
 constexpr uint32_t kCfgPmControl = 0x4C;
 constexpr uint32_t kRestoreWaitTicks = 2;
 
-struct NetDriver {
-    HxOidAccessDevice* dev;
-    NetDriver() : dev(HxDgOpenNetDriver(g_HxDgCtx->PciBus, g_HxDgCtx->PciDevice)) {}
-    ~NetDriver() { HxDgCloseNetDriver(dev); }
-    NetDriver(const NetDriver&) = delete;
-    NetDriver& operator=(const NetDriver&) = delete;
-};
-
 // A lock level given back; the depth never goes below 0, whatever the driver
 // did in between.
 void dropLevel() {
@@ -128,7 +120,7 @@ int32_t HxDgRestoreAdapter(HxOidAccessDevice* device) {
 int32_t HxDgAttachAdapter() {
     HxDgAdapterContext* ctx = g_HxDgCtx;
     g_HxDg.DriverlessFlag = 0;
-    NetDriver drv;
+    HxDgSelectedNetDriver drv;
     if (!drv.dev) return claimDriverless();
     uint8_t state = 0;
     if (!HxDgDiagRead(drv.dev, &state)) return claimDriverless();
@@ -147,7 +139,7 @@ int32_t HxDgAttachAdapter() {
 
 int32_t HxDgDetachAdapter() {
     HxDgAdapterContext* ctx = g_HxDgCtx;
-    NetDriver drv;
+    HxDgSelectedNetDriver drv;
     int32_t r = HxDgRestoreAdapter(drv.dev);
     if (r != 0) return r;
     g_HxDg.DriverlessFlag = 0;
@@ -166,7 +158,7 @@ int32_t HxDgDetachAdapter() {
 extern "C" PROBEENGINE_API int32_t HxDgLockAdapter(void) {
     HxDgAdapterContext* ctx = g_HxDgCtx;
     if (!HxDgAdapterChosen(ctx)) return 0;  // nothing to lock
-    NetDriver drv;
+    HxDgSelectedNetDriver drv;
     int32_t r = HxDgRestoreAdapter(drv.dev);
     if (r != 0) return r;
     if (g_HxDg.LockDepth >= 1) {
@@ -188,7 +180,7 @@ extern "C" PROBEENGINE_API int32_t HxDgLockAdapter(void) {
 extern "C" PROBEENGINE_API int32_t HxDgUnlockAdapter(void) {
     HxDgAdapterContext* ctx = g_HxDgCtx;
     if (g_HxDg.LockDepth == 0 || !HxDgAdapterChosen(ctx)) return 0;
-    NetDriver drv;
+    HxDgSelectedNetDriver drv;
     int32_t r = HxDgRestoreAdapter(drv.dev);
     if (r != 0) return r;
     if (g_HxDg.LockDepth >= 2) {

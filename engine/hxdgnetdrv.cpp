@@ -1,6 +1,8 @@
 // Reaching the adapter's network driver through oidaccess.
 #include "engine/hxdgnetdrv.h"
 
+#include "engine/hxdgctx.h"
+
 #include <cstring>
 #include <vector>
 
@@ -45,4 +47,12 @@ bool HxDgDiagWrite(HxOidAccessDevice* device, uint8_t state) {
     buf[0] = state;
     uint32_t len = sizeof buf;
     return HxOidAccessSetOid(device, kOidDiagState, buf, &len) == HXOIDACCESS_SUCCESS;
+}
+
+HxDgSelectedNetDriver::HxDgSelectedNetDriver()
+    : dev(HxDgOpenNetDriver(g_HxDgCtx->PciBus, g_HxDgCtx->PciDevice)) {}
+
+bool HxDgSelectedNetDriver::get(uint32_t oid, void* buf, uint32_t len) const {
+    uint32_t n = len;
+    return dev && HxOidAccessGetOid(dev, oid, buf, &n) == HXOIDACCESS_SUCCESS;
 }

@@ -20,6 +20,18 @@ HxOidAccessDevice* HxDgOpenNetDriver(uint32_t bus, uint32_t device);
 // Null is ignored.
 void HxDgCloseNetDriver(HxOidAccessDevice* device);
 
+// The selected adapter's network driver for one call, closed on every way
+// out; `dev` is null when there is none.
+struct HxDgSelectedNetDriver {
+    HxOidAccessDevice* dev;
+    HxDgSelectedNetDriver();
+    ~HxDgSelectedNetDriver() { HxDgCloseNetDriver(dev); }
+    HxDgSelectedNetDriver(const HxDgSelectedNetDriver&) = delete;
+    HxDgSelectedNetDriver& operator=(const HxDgSelectedNetDriver&) = delete;
+    // True when the driver answered `oid` into the `len` bytes of `buf`.
+    bool get(uint32_t oid, void* buf, uint32_t len) const;
+};
+
 // True and the state byte, or false when the driver does not answer.
 bool HxDgDiagRead(HxOidAccessDevice* device, uint8_t* state);
 // True when the driver took the new state.

@@ -64,49 +64,42 @@ uint32_t cfgRead(HxDgAdapterContext* ctx, uint32_t offset, uint32_t width) {
 uint32_t regOffset(const HxDgCmdArg* args) { return uint32_t(args[0].value); }
 uint32_t argWord(const HxDgCmdArg* args, int i) { return uint32_t(args[i].value); }
 
+// The configuration commands differ only in their width: its name in the
+// text and the digits of the value.
+const char* widthName(uint32_t width) { return width == 1 ? "Byte" : width == 2 ? "Word" : "Dword"; }
+
+void cfgReadCommand(HxDgAdapterContext* ctx, const HxDgCmdArg* args, uint32_t width) {
+    uint32_t off = cfgOffset(args);
+    if (!aligned(ctx, off, width)) return;
+    HxDgCmdPrintf(ctx, "Config %s read from 0x%04" PRIx32 " := 0x%0*" PRIx32 "\n", widthName(width), off,
+                  int(2 * width), cfgRead(ctx, off, width));
+}
+
+// Writes the low `width` bytes of `value` and shows the value as given with
+// what reads back.
+void cfgWriteCommand(HxDgAdapterContext* ctx, const HxDgCmdArg* args, uint32_t width, uint32_t value) {
+    uint32_t off = cfgOffset(args);
+    if (!aligned(ctx, off, width)) return;
+    if (width == 1)
+        HxDgOsCfgWriteU8(ctx, off, uint8_t(value));
+    else if (width == 2)
+        HxDgOsCfgWriteU16(ctx, off, uint16_t(value));
+    else
+        HxDgOsCfgWriteU32(ctx, off, value);
+    const int digits = int(2 * width);
+    HxDgCmdPrintf(ctx, "Config %s write to 0x%04" PRIx32 " := 0x%0*" PRIx32 " (reread 0x%0*" PRIx32 ")\n",
+                  widthName(width), off, digits, value, digits, cfgRead(ctx, off, width));
+}
+
 }  // namespace
 
-void HxDgCmdCrb(HxDgAdapterContext* ctx, const HxDgCmdArg* args) {
-    uint32_t off = cfgOffset(args);
-    HxDgCmdPrintf(ctx, "Config Byte read from 0x%04" PRIx32 " := 0x%02" PRIx32 "\n", off, cfgRead(ctx, off, 1));
-}
-
-void HxDgCmdCrw(HxDgAdapterContext* ctx, const HxDgCmdArg* args) {
-    uint32_t off = cfgOffset(args);
-    if (!aligned(ctx, off, 2)) return;
-    HxDgCmdPrintf(ctx, "Config Word read from 0x%04" PRIx32 " := 0x%04" PRIx32 "\n", off, cfgRead(ctx, off, 2));
-}
-
-void HxDgCmdCrd(HxDgAdapterContext* ctx, const HxDgCmdArg* args) {
-    uint32_t off = cfgOffset(args);
-    if (!aligned(ctx, off, 4)) return;
-    HxDgCmdPrintf(ctx, "Config Dword read from 0x%04" PRIx32 " := 0x%08" PRIx32 "\n", off, cfgRead(ctx, off, 4));
-}
-
-void HxDgCmdCwb(HxDgAdapterContext* ctx, const HxDgCmdArg* args) {
-    uint32_t off = cfgOffset(args);
-    uint32_t val = argWord(args, 1);
-    HxDgOsCfgWriteU8(ctx, off, uint8_t(val));
-    HxDgCmdPrintf(ctx, "Config Byte write to 0x%04" PRIx32 " := 0x%02" PRIx32 " (reread 0x%02" PRIx32 ")\n", off,
-                  val, cfgRead(ctx, off, 1));
-}
-
-void HxDgCmdCww(HxDgAdapterContext* ctx, const HxDgCmdArg* args) {
-    uint32_t off = cfgOffset(args);
-    if (!aligned(ctx, off, 2)) return;
-    uint32_t val = argWord(args, 1);
-    HxDgOsCfgWriteU16(ctx, off, uint16_t(val));
-    HxDgCmdPrintf(ctx, "Config Word write to 0x%04" PRIx32 " := 0x%04" PRIx32 " (reread 0x%04" PRIx32 ")\n", off,
-                  val, cfgRead(ctx, off, 2));
-}
-
+void HxDgCmdCrb(HxDgAdapterContext* ctx, const HxDgCmdArg* args) { cfgReadCommand(ctx, args, 1); }
+void HxDgCmdCrw(HxDgAdapterContext* ctx, const HxDgCmdArg* args) { cfgReadCommand(ctx, args, 2); }
+void HxDgCmdCrd(HxDgAdapterContext* ctx, const HxDgCmdArg* args) { cfgReadCommand(ctx, args, 4); }
+void HxDgCmdCwb(HxDgAdapterContext* ctx, const HxDgCmdArg* args) { cfgWriteCommand(ctx, args, 1, argWord(args, 1)); }
+void HxDgCmdCww(HxDgAdapterContext* ctx, const HxDgCmdArg* args) { cfgWriteCommand(ctx, args, 2, argWord(args, 1)); }
 void HxDgCmdCwd(HxDgAdapterContext* ctx, const HxDgCmdArg* args) {
-    uint32_t off = cfgOffset(args);
-    if (!aligned(ctx, off, 4)) return;
-    uint32_t val = argWord(args, 1) | (argWord(args, 2) << 16);
-    HxDgOsCfgWriteU32(ctx, off, val);
-    HxDgCmdPrintf(ctx, "Config Dword write to 0x%04" PRIx32 " := 0x%08" PRIx32 " (reread 0x%08" PRIx32 ")\n", off,
-                  val, cfgRead(ctx, off, 4));
+    cfgWriteCommand(ctx, args, 4, argWord(args, 1) | (argWord(args, 2) << 16));
 }
 
 // A register read can have side effects (clear-on-read counters, strobes):

@@ -25,19 +25,6 @@ const char kDegreeSign[] = "\xB0";  // Latin-1
 
 enum : uint32_t { kTemperature = 1, kVoltage = 2, kFan = 3 };
 
-// The driver for one export call; closed on every way out.
-struct Driver {
-    HxOidAccessDevice* dev;
-    Driver() : dev(HxDgOpenNetDriver(g_HxDgCtx->PciBus, g_HxDgCtx->PciDevice)) {}
-    ~Driver() { HxDgCloseNetDriver(dev); }
-    Driver(const Driver&) = delete;
-    Driver& operator=(const Driver&) = delete;
-    bool get(uint32_t oid, void* buf, uint32_t len) const {
-        uint32_t n = len;
-        return dev && HxOidAccessGetOid(dev, oid, buf, &n) == HXOIDACCESS_SUCCESS;
-    }
-};
-
 bool engineHolds() { return g_HxDg.LockDepth >= 1; }
 
 unsigned sensorsIn(int8_t reported) {
@@ -101,29 +88,6 @@ uint32_t validity(const HxDgAdapterContext* ctx, unsigned i, uint32_t type) {
                : 1;
 }
 
-// The driver's names: each a length byte and that many characters, one after
-// another. Each name becomes a C text in place by overwriting the next length
-// byte (read first) with NUL. A length that runs past the buffer ends the
-// name at its last byte; the names after it are empty.
-void splitNames(char* text, unsigned n, HxDgSensorInfo* infos) {
-    unsigned at = 1;
-    unsigned len = uint8_t(text[0]);
-    text[kDescrLen - 1] = 0;
-    for (unsigned i = 0; i < n; ++i) {
-        if (at >= kDescrLen) at = kDescrLen - 1;
-        infos[i].Name = text + at;
-        unsigned end = at + len;
-        if (end >= kDescrLen - 1) {
-            at = kDescrLen - 1;
-            len = 0;
-            continue;
-        }
-        len = uint8_t(text[end]);
-        text[end] = 0;
-        at = end + 1;
-    }
-}
-
 // The records' names copied to the engine's own text, which the caller may
 // hold on to (and even write) without touching the records.
 char* nameCopy(const char* name, unsigned* used) {
@@ -153,6 +117,29 @@ void chooseLimits(HxTwsiSensor& s) {
 }
 
 }  // namespace
+
+// The driver's names: each a length byte and that many characters, one after
+// another. Each name becomes a C text in place by overwriting the next length
+// byte (read first) with NUL. A length that runs past the buffer ends the
+// name at its last byte; the names after it are empty.
+void HxDgSplitSensorNames(char* text, unsigned n, HxDgSensorInfo* infos) {
+    unsigned at = 1;
+    unsigned len = uint8_t(text[0]);
+    text[kDescrLen - 1] = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        if (at >= kDescrLen) at = kDescrLen - 1;
+        infos[i].Name = text + at;
+        unsigned end = at + len;
+        if (end >= kDescrLen - 1) {
+            at = kDescrLen - 1;
+            len = 0;
+            continue;
+        }
+        len = uint8_t(text[end]);
+        text[end] = 0;
+        at = end + 1;
+    }
+}
 
 int HxDgInitSensors(HxDgAdapterContext* ctx) {
     if (HxTwsiInit(ctx, ctx, 0) != 0) return 1;
@@ -196,7 +183,7 @@ int32_t HxDgPollSensorsDirect(HxDgSensorValue** values, uint8_t* count) {
 
 extern "C" PROBEENGINE_API int32_t HxDgSetupSensors(HxDgSensorInfo** infos, uint8_t* count) {
     if (engineHolds()) return HxDgSetupSensorsDirect(infos, count);
-    Driver drv;
+    HxDgSelectedNetDriver drv;
     if (!drv.dev) return -1;
     uint8_t number[kNumberLen] = {}, types[kTypeLen] = {}, low[kWordsLen] = {}, high[kWordsLen] = {};
     char* text = g_HxDg.SensorText;
@@ -206,7 +193,7 @@ extern "C" PROBEENGINE_API int32_t HxDgSetupSensors(HxDgSensorInfo** infos, uint
         !drv.get(OID_SENSOR_ERR_THRES_UPP, high, sizeof high))
         return -1;
     const unsigned n = sensorsIn(int8_t(number[0]));
-    splitNames(text, n, g_HxDg.SensorInfo);
+    HxDgSplitSensorNames(text, n, g_HxDg.SensorInfo);
     for (unsigned i = 0; i < n; ++i) describe(g_HxDg.SensorInfo[i], types[i], word(high, i), word(low, i));
     if (infos) *infos = g_HxDg.SensorInfo;
     if (count) *count = uint8_t(n);
@@ -219,7 +206,7 @@ extern "C" PROBEENGINE_API int32_t HxDgPollSensors(HxDgSensorValue** values, uin
     // restore: the restore would otherwise count a driverless lock level for
     // an adapter nobody holds.
     if (ctx->PciBus == 0xFFFF || ctx->PciDevice == 0xFFFF) return -1;
-    Driver drv;
+    HxDgSelectedNetDriver drv;
     const int32_t r = HxDgRestoreAdapter(drv.dev);
     if (r != 0) return r;
     if (engineHolds()) return HxDgPollSensorsDirect(values, count);

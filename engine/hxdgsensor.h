@@ -17,6 +17,11 @@ int HxDgInitSensors(HxDgAdapterContext* ctx);
 int32_t HxDgSetupSensorsDirect(HxDgSensorInfo** infos, uint8_t* count);
 int32_t HxDgPollSensorsDirect(HxDgSensorValue** values, uint8_t* count);
 
+// The network driver's sensor names (256 bytes of length-prefixed texts)
+// made C texts in place for `n` (at most 8) descriptions; every name stays
+// inside the 256 bytes, whatever lengths the driver gave.
+void HxDgSplitSensorNames(char* text, unsigned n, HxDgSensorInfo* infos);
+
 // Puts the sensor set-up into the frame's re-initialisation hook and the
 // pending-read stop into chip de-initialisation.
 void HxDgInstallSensorHooks();

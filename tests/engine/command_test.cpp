@@ -149,6 +149,61 @@ TEST_F(EngineTest, HelpListsEveryCommandOfTheTable) {
               std::string::npos);
 }
 
+// The table as users know it from help: every row's word, arguments and
+// text, in order, written out here rather than taken from the table, so a
+// changed blank or tab in a help text shows.
+TEST_F(EngineTest, TheCommandTableHoldsItsRowsInOrder) {
+    struct Row {
+        const char* name;
+        const char* argTemplate;
+        const char* help;
+    };
+    const Row rows[] = {
+        {"eval", "i", "eval expr\t\t/* evaluate expression\t\t*/"},
+        {"dm", "-", "dm [adr [len]]\t\t/* display memory\t\t*/"},
+        {"dio", "-", "dio [offset [len]]\t/* IO Area bytes\t\t*/"},
+        {"sm", "-", "sm adr val [val ..]\t/* set memory words\t\t*/"},
+        {"sb", "-", "sb adr val [val ..]\t/* set memory bytes\t\t*/"},
+        {"crb", "i", "crb <off> \t\t/* Config Read Byte\t\t*/ "},
+        {"crw", "i", "crw <off> \t\t/* Config Read Word\t\t*/ "},
+        {"crd", "i", "crd <off> \t \t/* Config Read Dword\t\t*/ "},
+        {"cwb", "ii", "cwb <off> <val>\t\t/* Config Write Byte\t\t*/ "},
+        {"cww", "ii", "cww <off> <val>\t\t/* Config Write Word\t\t*/ "},
+        {"cwd", "iii", "cwd <off> <lval> <hval>\t/* Config Write Dword\t\t*/ "},
+        {"inb", "i", "inb <off>\t\t/* InPort Byte\t\t\t*/ "},
+        {"inw", "i", "inw <off>\t\t/* InPort Word\t\t\t*/ "},
+        {"ind", "i", "ind <off>\t\t/* InPort Dword\t\t\t*/ "},
+        {"outb", "ii", "outb <off> <val>\t/* OutPort Byte\t\t\t*/ "},
+        {"outw", "ii", "outw <off> <val>\t/* OutPort Word\t\t\t*/ "},
+        {"outd", "iii", "outd <off> <lval> <hval>/* OutPort Dword\t\t*/ "},
+        {"sra", "iii", "sra <buf> <lval> <hval> /* Set RAM address (single r/w)\t*/ "},
+        {"rrqw", "", "rrqw \t\t\t/* Read RAM Quad Word\t\t*/ "},
+        {"wrqw", "iiii", "wrqw <w0> <w1> <w2> <w3>/* Write RAM Quad Word\t\t*/ "},
+        {"drqw", "i", "drqw <num>\t\t/* Dump Num. of RAM Quad Words\t*/ "},
+        {"rphy", "ii", "rphy <port> <offs>      /* Read PHY register\t\t*/ "},
+        {"wphy", "iii", "wphy <port> <offs> <val>/* Write PHY register\t\t*/ "},
+        {"rphyregs", "i", "rphyregs <port>\t\t/* display all PHY register     */ "},
+        {"rpexregs", "", "rpexregs \t\t/* display all PEX PHY registers*/ "},
+        {"dmib", "i", "dmib <port>\t\t/* dump MIB counters != 0\t*/ "},
+        {"t2dumpq", "ii", "t2dumpq <port> <queue>\t/* dump T-2 queue (0-RX,1-TXA,2-TXS) regs */"},
+        {"h", "", "h\t\t\t/* display help\t\t\t*/ "},
+        {"?", "", "?\t\t\t/* display help\t\t\t*/ "},
+    };
+    const size_t n = sizeof rows / sizeof rows[0];
+    ASSERT_EQ(n, size_t(kHxDgCmdRows));
+    for (size_t i = 0; i < n; ++i) {
+        const HxDgCmdEntry& e = HxDgCmdTable[i];
+        ASSERT_NE(e.name, nullptr) << "row " << i;
+        EXPECT_STREQ(e.name, rows[i].name) << "row " << i;
+        EXPECT_STREQ(e.argTemplate, rows[i].argTemplate) << rows[i].name;
+        EXPECT_STREQ(e.help, rows[i].help) << rows[i].name;
+        EXPECT_NE(e.handler, nullptr) << rows[i].name;
+        EXPECT_EQ(e.level, 0u) << rows[i].name;
+    }
+    EXPECT_EQ(HxDgCmdTable[n].name, nullptr) << "an all-zero row ends the table";
+    EXPECT_EQ(HxDgCmdTable[n].handler, nullptr);
+}
+
 // Commands whose hardware layer is missing still parse their arguments.
 TEST_F(EngineTest, CommandsWithoutTheirLayerAnswerAsUnknownOnes) {
     const LineCase cases[] = {

@@ -4,7 +4,9 @@
 // network driver's sensor OIDs while the driver has it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/hxdgsensor.h"
 #include "engine/probeengine.h"
@@ -212,6 +214,42 @@ TEST_F(Sensors, WhenTheDriverGoesAwayPollingReadsTheLm80) {
     EXPECT_NEAR(values[0].Value, 41.0, kEps);
     EXPECT_NEAR(values[3].Value, 3.3, kEps);
 }
+
+// A driver's name list is the only length information the engine gets: a
+// length that runs past the 256 bytes must end that name inside them and
+// leave the rest empty, never point a name beyond the text.
+struct NamesCase {
+    const char* what;
+    std::string list;  // the bytes the driver answers
+    unsigned count;
+    std::vector<std::string> names;
+};
+void PrintTo(const NamesCase& c, std::ostream* os) { *os << c.what; }
+const NamesCase kNames[] = {
+    {"names one after another", std::string("\x03" "abc" "\x02" "de" "\x01" "f", 9), 3, {"abc", "de", "f"}},
+    {"an empty name", std::string("\x00" "\x02" "de", 4), 2, {"", "de"}},
+    {"a length past the text ends the name at its last byte", std::string("\x02" "ab" "\xFF" "cd", 6), 4,
+     {"ab", "cd" + std::string(249, 'x'), "", ""}},
+};
+class Names : public ::testing::TestWithParam<NamesCase> {};
+
+TEST_P(Names, DriverNamesBecomeTextsInsideTheBuffer) {
+    const NamesCase& c = GetParam();
+    char text[256];
+    std::memset(text, 'x', sizeof text);  // a driver's answer need not end in NUL
+    std::memcpy(text, c.list.data(), c.list.size());
+    HxDgSensorInfo infos[8] = {};
+    HxDgSplitSensorNames(text, c.count, infos);
+    for (unsigned i = 0; i < c.count; ++i) {
+        ASSERT_GE(infos[i].Name, text) << i;
+        ASSERT_LT(infos[i].Name, text + sizeof text) << i;
+        const void* nul = std::memchr(infos[i].Name, 0, size_t(text + sizeof text - infos[i].Name));
+        ASSERT_NE(nul, nullptr) << "name " << i << " runs past the text";
+        EXPECT_EQ(std::string(infos[i].Name), c.names.at(i)) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, Names, ::testing::ValuesIn(kNames), sensortest::caseName<NamesCase>);
 
 TEST_F(Sensors, WithoutASelectedAdapterThereIsNothingToReadOrHold) {
     HxDgSensorInfo* infos = nullptr;
