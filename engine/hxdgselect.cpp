@@ -10,6 +10,7 @@
 #include "engine/hxdgdma.h"
 #include "engine/hxdgframe.h"
 #include "engine/hxdginit.h"
+#include "engine/hxflash.h"
 #include "engine/hxdgos.h"
 #include "engine/hxgeregs.h"
 
@@ -26,9 +27,8 @@ Stage g_stage = kNone;
 
 void fillCard(HxDgAdapterContext* ctx, HxDgCardInfo* card) {
     // Boards before the second generation always carry a parallel flash; the
-    // later ones need the SPI flash detection, which is not part of the
-    // engine yet, so they show none for now.
-    card->FlashPresent = ctx->ChipId < 0xB3 ? 1 : 0;
+    // later ones show what the SPI flash detection finds.
+    card->FlashPresent = HxDgFlashPresent(ctx);
     if (ctx->BusType == 4) {
         card->BusWidth = 0;
         card->BusClock = 0;

@@ -207,6 +207,7 @@ inline constexpr Row kRingControlRows[] = {
     {0x11E, 1, 0, 0, Kind::ReadOnly, "EPROM Byte 2"},
     {0x11F, 1, 0, 0, Kind::ReadOnly, "EPROM Byte 3"},
     {0x120, 4, 0, 0x0001FFFF, Kind::Plain, "Flash-Prom Address"},
+    {0x124, 1, 0, 0xFF, Kind::Command, "Flash-Prom Data Port"},
     {0x158, 1, 0x01, 0x03, Kind::SetClear, "Test Control 1"},
 };
 

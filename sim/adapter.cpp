@@ -43,7 +43,7 @@ const regmap::Map& familyMap(Family f) {
 }
 
 AdapterModel::AdapterModel(const AdapterDesc& a, const regmap::Map* map)
-    : name(a.name), loc(a.loc), twsi(a), p_(personalityOf(a)), map_(map ? map : &familyMap(a.family)) {
+    : name(a.name), loc(a.loc), twsi(a), flash(a), p_(personalityOf(a)), map_(map ? map : &familyMap(a.family)) {
     build();
     powerOn();
 }

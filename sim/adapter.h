@@ -20,6 +20,7 @@
 #include "platform/mmio.h"
 #include "regmap/regmap.h"
 #include "sim/description.h"
+#include "sim/flash.h"
 #include "sim/personality.h"
 #include "sim/twsi.h"
 
@@ -96,6 +97,7 @@ public:
     const std::string name;
     const Location loc;
     TwsiBus twsi;  // the two-wire bus and its LM80 (sim/twsi.h)
+    FlashModel flash;  // the flash PROM (sim/flash.h)
 
 private:
     void build();

@@ -7,6 +7,7 @@
 #include "regmap/blocks.h"
 #include "sim/adapter.h"
 #include "sim/faults.h"
+#include "sim/flash.h"
 #include "sim/led.h"
 
 namespace sim {
@@ -304,7 +305,6 @@ const PartlyModelled kPartlyModelled[] = {
     {"LED Count Value", "counting down after traffic (no frames pass yet; test mode holds it)"},
     {"Link LED", "the sync wire input (bits 2/3)"},
     {"Special IRQ source", "no source raises it yet"},
-    {"Flash-Prom Address", "the flash PROM"},
     {"IRQ mod init value", "interrupt moderation"},
     {"IRQ mod value", "interrupt moderation"},
     {"WR TO R1", "RAM time-outs (also the other eleven time-out registers)"},
@@ -339,6 +339,7 @@ void bindRegister(Reg& r) {
         if (e.write) r.write = e.write;
     }
     bindTwsiRegister(r);
+    bindFlashRegister(r);
 }
 
 // Does at once what has become due since the last access. The clock is

@@ -6,6 +6,7 @@
 #include "sim/description.h"
 #include "sim/description_check.h"
 #include "sim/faults.h"
+#include "sim/flash.h"
 #include "sim/jsonread.h"
 #include "sim/vpd.h"
 
@@ -154,6 +155,11 @@ FlashDesc flash(JsonObject o, Family family) {
     bool spi = family == Family::Gmac2;
     f.device = o.text("device", spi ? "AT25F2048" : "AM29F010");
     f.size = o.number("size", 1, 1048576, spi ? 262144 : 131072);
+    // The device is the model of the chip (sim/flash_parts.cpp), so its name
+    // and size must be those of a part it knows.
+    const FlashPart* part = flashPartNamed(f.device);
+    if (!part) o.fail("device", "a known flash device (e.g. \"AM29F010\", \"AT25F2048\", \"SST25VF010\")");
+    if (f.size != part->size()) o.fail("size", "the size of " + f.device + ": " + std::to_string(part->size()));
     return f;
 }
 

@@ -51,6 +51,9 @@ const std::vector<FaultName>& faultNames() {
         {".vpd.stuck", true,
          "non-zero: the VPD EEPROM does not answer: a transfer started through the VPD address register never "
          "completes, so its flag (bit 15) keeps the value software wrote"},
+        {".flash.erase-fail", true,
+         "counting: a flash erase never finishes (the part stays busy, its contents unchanged, until reset)"},
+        {".flash.program-fail", true, "counting: a flash program runs its time but the byte keeps its old value"},
     };
     return names;
 }

@@ -23,10 +23,15 @@
 // Program only clears bits, erase sets a sector or the chip to 0xFF, and
 // both take time on the platform clock. The contents are non-volatile:
 // "flash-<adapter>.bin" in the state directory, written atomically when
-// the chip has finished changing and is read again, and when the machine
-// goes. Faults "<adapter>.flash.erase-fail" (an erase never finishes: the
-// part stays busy until reset) and "<adapter>.flash.program-fail" (a
-// program runs its time but the byte keeps its old value).
+// the chip has finished changing and the host reads it elsewhere than the
+// byte it just programmed, and when the machine goes.
+//
+// Faults: "<adapter>.flash.erase-fail" (an erase leaves the cells as they
+// were and does not finish in time: a parallel part stays busy until the
+// reset command, as one that exceeded its time limit does; an SPI part,
+// which has no reset, stays busy for kFailedSpiEraseUs) and
+// "<adapter>.flash.program-fail" (a program runs its time but the byte
+// keeps its old value).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -40,6 +45,10 @@ class AdapterModel;
 struct Reg;
 
 enum class FlashBus : uint8_t { Parallel, Spi };
+
+// A failing SPI erase keeps the part busy for this long: beyond every
+// part's data-sheet maximum.
+constexpr uint64_t kFailedSpiEraseUs = 8000000;
 
 // A flash part as its data sheet gives it.
 struct FlashPart {
@@ -67,6 +76,9 @@ struct FlashChip {
     std::string file;  // its state file, empty: not persisted
     std::string faultPrefix;
     bool dirty = false;
+    // The dword last programmed: reads of it check a program (and do not
+    // write the contents out each time); a read elsewhere does.
+    uint32_t lastProgrammed = ~0u;
 
     // Parallel command state.
     uint8_t cycle = 0;  // unlock sequence progress
@@ -89,6 +101,9 @@ public:
     void catchUp();
     // Writes the contents out when they changed.
     void flush();
+    // Before the array is read at `address`: the contents are written out
+    // once the host has gone on from programming to reading elsewhere.
+    void flushBeforeRead(uint32_t address);
 
     // The register functions (bound by name in bindFlashRegister).
     uint32_t readData(AdapterModel& m);

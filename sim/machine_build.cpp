@@ -64,7 +64,7 @@ std::unique_ptr<PciFunction> adapterFunction(const MachineDesc& d, const Adapter
     f->cfg.declare(adapterRegisters(a, multiFunction(d, a.loc)));
     f->vpd = loadEeprom(a, stateDir);
     f->cfg.attachVpd(f->vpd.get());
-    f->regs = makeAdapterRegisters(a);
+    f->regs = makeAdapterRegisters(a, stateDir);
     f->memBarSize = kAdapterRegisterSize;
     return f;
 }

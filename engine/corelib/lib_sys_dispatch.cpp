@@ -5,6 +5,7 @@
 #include "engine/hxdgctx.h"
 #include "engine/hxdgframe.h"
 #include "engine/hxdgled.h"
+#include "engine/hxflash.h"
 #include "engine/hxdgpara.h"
 #include "engine/hxdgtests.h"
 
@@ -48,7 +49,7 @@ constexpr BodyTable kBodiesAtLoad = {{
     {HXDG_BODY_PM_CAP, nullptr, HXDG_BODY_NONE},
     {HXDG_BODY_SPECIAL, nullptr, HXDG_BODY_NONE},
     {HXDG_BODY_IRQ_LE, nullptr, HXDG_BODY_NONE},
-    {HXDG_BODY_FLASH_PROM, nullptr, HXDG_BODY_NONE},
+    {HXDG_BODY_FLASH_PROM, [](HxDgAdapterContext* c, int, int) { return HxDgFlashPromTest(c); }, HXDG_BODY_NONE},
     {HXDG_BODY_ECHO, nullptr, HXDG_BODY_NONE},
     {HXDG_BODY_LINK, nullptr, HXDG_BODY_NONE},
     {HXDG_BODY_LED, [](HxDgAdapterContext* c, int variant, int) { return HxDgLedTest(c, variant); }, HXDG_BODY_NONE},

@@ -109,8 +109,8 @@ TEST_F(Dispatch, ASlotWhoseBodyIsNotBuiltIsEmpty) {
 
 // No fixture: the bodies as the library starts with them.
 TEST(TestTableAtLoad, OnlyTheBuiltBodiesFillTheirSlots) {
-    // The progress sweep and the LED tests.
-    auto built = [](int n) { return n == 1901 || (n >= 1201 && n <= 1206); };
+    // The progress sweep, the flash test and the LED tests.
+    auto built = [](int n) { return n == 1901 || n == 801 || (n >= 1201 && n <= 1206); };
     for (int n = 0; n < 2300; ++n) EXPECT_EQ(HxDgTestSlotFilled(n), built(n)) << n;
 }
 

@@ -54,6 +54,11 @@ const BadCase kBadCases[] = {
      "\"pci\""},
     {"unknown fault", [](Json& j) { j["faults"] = {{"g1.netdrv.absnet", 1}}; }, "/faults/g1.netdrv.absnet",
      "a fault name"},
+    {"flash device the machine has no model of", [](Json& j) { j["adapters"][1]["flash"] = {{"device", "XY29F999"}}; },
+     "/adapters/1/flash/device", "a known flash device"},
+    {"flash size other than the part's",
+     [](Json& j) { j["adapters"][1]["flash"] = {{"device", "AM29F010"}, {"size", 65536}}; },
+     "/adapters/1/flash/size", "131072"},
     {"duplicate MAC address", [](Json& j) { j["adapters"][1]["ports"][0]["mac"] = "02:1D:5A:00:00:02"; },
      "/adapters/1/ports/0/mac", "taken by /adapters/0/ports/1"},
 };

@@ -1,0 +1,139 @@
+#include "flashtest.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "engine/hxflash.h"
+#include "enginetest.h"
+#include "platform/clock.h"
+#include "sim/sim.h"
+
+extern char** environ;
+
+namespace flashtest {
+
+const Board kBoards[] = {
+    {"p1", 2, 0xB0, "AM29F010", HXFLASH_JEDEC, 0x20000},
+    {"p2", 3, 0x0A, "SST39VF010", HXFLASH_JEDEC, 0x20000},
+    {"s1", 4, 0xB3, "AT25F2048", HXFLASH_SPI, 0x40000},
+    {"s2", 5, 0xB6, "SST25VF010", HXFLASH_SPI, 0x20000},
+    {"s3", 6, 0xB6, "M25P10", HXFLASH_SPI, 0x20000},
+    {"s4", 7, 0xB3, "AT25F1024", HXFLASH_SPI, 0x20000},
+    {"n7", 8, 0xB7, "AT25F2048", HXFLASH_28F010, 0},  // no detection settles a type
+};
+const size_t kBoardCount = sizeof kBoards / sizeof kBoards[0];
+
+const Board& board(const char* adapter) {
+    for (const Board& b : kBoards)
+        if (std::string(b.adapter) == adapter) return b;
+    throw std::runtime_error("no board");
+}
+
+namespace {
+
+std::string machineText() {
+    std::ostringstream s;
+    s << "{\"adapters\": [";
+    for (size_t i = 0; i < kBoardCount; ++i) {
+        const Board& b = kBoards[i];
+        const uint32_t size = b.size ? b.size : 0x40000;
+        char mac[32], ip[32], guid[64];
+        std::snprintf(mac, sizeof mac, "02:1D:5A:00:08:%02X", unsigned(b.device));
+        std::snprintf(ip, sizeof ip, "127.0.80.%u", unsigned(b.device));
+        std::snprintf(guid, sizeof guid, "{6A1F3B20-8%03X-4C00-9A00-00005A200000}", unsigned(b.device));
+        s << (i ? "," : "") << "{\"name\": \"" << b.adapter << "\", \"bus\": 0, \"device\": " << b.device
+          << ", \"slot\": " << b.device << ", \"chip\": " << b.chip << ", \"ports\": [{\"mac\": \"" << mac
+          << "\"}], \"flash\": {\"device\": \"" << b.part << "\", \"size\": " << size
+          << "}, \"ip\": {\"address\": \"" << ip << "\", \"mask\": \"255.0.0.0\"}, \"instanceId\": \"" << guid
+          << "\"}";
+    }
+    s << "]}";
+    return s.str();
+}
+
+}  // namespace
+
+std::vector<uint8_t> imageOf(uint32_t seed, uint32_t size) {
+    std::vector<uint8_t> v(size);
+    uint32_t x = seed * 2654435761u + 1;
+    for (uint8_t& b : v) {
+        x = x * 1103515245u + 12345u;
+        b = uint8_t(x >> 16);
+    }
+    return v;
+}
+
+void Flash::SetUp() {
+    plat::clockSetMode(plat::ClockMode::Fast);
+    sim::bootFromText(machineText(), enginetest::stateDir());
+    callbacks.Print = enginetest::CapturePrint;
+    enginetest::g_printed.clear();
+}
+
+void Flash::TearDown() {
+    sim::clearFaults();
+    stop();
+}
+
+void Flash::plant(const Board& b, const std::vector<uint8_t>& bytes) {
+    ASSERT_FALSE(started_) << "the machine cannot boot again under a running engine";
+    std::ofstream out(enginetest::stateDir() + "/flash-" + b.adapter + ".bin", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.close();
+    ASSERT_TRUE(out.good());
+    sim::bootFromText(machineText(), enginetest::stateDir());
+}
+
+void Flash::start() {
+    if (started_) return;
+    ASSERT_EQ(HxDgCoreInit(), 0);
+    started_ = true;
+}
+
+void Flash::stop() {
+    if (selected_) HxDgDeselectCard(selected_);
+    selected_ = nullptr;
+    if (started_) HxDgCoreDeinit();
+    started_ = false;
+}
+
+bool Flash::select(const Board& b) {
+    start();
+    static const HxDgPciIdPair ours[] = {{0x1D5A, 0}, {0, 0}};
+    for (HxDgCardInfo* c = HxDgListCards(ours); c && c->VendorId != 0; ++c) {
+        if (c->Bus != 0 || c->Device != b.device) continue;
+        selected_ = c;
+        return HxDgSelectCard(c) == 0;
+    }
+    ADD_FAILURE() << "no card for " << b.adapter;
+    return false;
+}
+
+std::vector<uint8_t> Flash::save() {
+    std::vector<uint8_t> buffer(kHxFlashMaxImage);
+    uint32_t size = 0;
+    if (HxDgSaveFProm(buffer.data(), &size, &callbacks) != HXDG_EVERYTHING_OK) return {};
+    buffer.resize(size);
+    return buffer;
+}
+
+int32_t Flash::load(const std::vector<uint8_t>& image) {
+    return HxDgLoadFProm(image.data(), uint32_t(image.size()), &callbacks);
+}
+
+int Flash::runAlone(const std::string& name) {
+    const std::string filter = "--gtest_filter=" + name;
+    char* argv[] = {const_cast<char*>("flash"), const_cast<char*>(filter.c_str()),
+                    const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+}  // namespace flashtest

@@ -1,0 +1,56 @@
+// The flash PROM of selected adapters on a small simulated machine: one
+// board per flash family, whose flash contents a test may plant in the
+// state directory (as a board would come with them) before the machine
+// boots.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/hxdgctx.h"
+#include "engine/probeengine.h"
+
+namespace flashtest {
+
+struct Board {
+    const char* adapter;
+    uint32_t device;   // bus 0
+    uint32_t chip;
+    const char* part;  // the flash device the description names
+    int32_t type;      // the flash type the detection settles on
+    uint32_t size;
+};
+// Parallel JEDEC flash on GMAC 0xB0 and XMAC boards; SPI flash of each
+// command set on chips 0xB3 and 0xB6; chip 0xB7, which has none (whatever
+// the description names: it has no controller for it).
+extern const Board kBoards[];
+inline void PrintTo(const Board* b, std::ostream* os) { *os << b->adapter; }
+extern const size_t kBoardCount;
+const Board& board(const char* adapter);
+
+// A reproducible image: bytes from a seed.
+std::vector<uint8_t> imageOf(uint32_t seed, uint32_t size);
+
+class Flash : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Before the engine starts: the board's flash holds `bytes`.
+    void plant(const Board& b, const std::vector<uint8_t>& bytes);
+    void start();
+    void stop();
+    bool select(const Board& b);
+    // The whole flash through the save export (empty when it fails).
+    std::vector<uint8_t> save();
+    int32_t load(const std::vector<uint8_t>& image);
+    int runAlone(const std::string& name);
+
+    HxDgAdapterContext* ctx = g_HxDgCtx;
+    HxDgCallbacks callbacks{};
+    bool started_ = false;
+    HxDgCardInfo* selected_ = nullptr;
+};
+
+}  // namespace flashtest
