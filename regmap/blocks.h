@@ -211,4 +211,18 @@ inline constexpr Row kRingControlRows[] = {
     {0x158, 1, 0x01, 0x03, Kind::SetClear, "Test Control 1"},
 };
 
+// The blocks every descriptor-ring chip (XMAC and GMAC 0xB0-0xB2) places
+// alike; the RAM buffers follow in each family's map, narrowed to its RAM.
+inline constexpr Group kRingChipGroups[] = {
+    {"Control", kRingControlRows, countOf(kRingControlRows), 0x000, 1, 0, ~0u},
+    {"Station address", kStationRows, countOf(kStationRows), kStationAddress, 3, 8, ~0u},
+    {"Timer", kTimerRows, countOf(kTimerRows), kTimerInit, 1, 0, ~0u},
+    {"TWSI", kTwsiRows, countOf(kTwsiRows), kTwsiControl, 1, 0, ~0u},
+    {"Transmit arbiter", kTxArbiterRows, countOf(kTxArbiterRows), 0x200, 2, 0x80, ~0u},
+    {"Descriptor poll timer", kPollTimerRows, countOf(kPollTimerRows), 0xE00, 1, 0, ~0u},
+    {"RAM interface", kRamInterfaceRows, countOf(kRamInterfaceRows), kRamAddress, 1, kRamInterfaceStride, ~0u},
+    {"Receive queue", kQueueRows, countOf(kQueueRows), kQueueBlock + kRxQueues, 2, kQueueStride, ~0u},
+    {"Transmit queue", kQueueRows, countOf(kQueueRows), kQueueBlock + kTxQueues, 4, kQueueStride, ~0u},
+};
+
 }  // namespace regmap

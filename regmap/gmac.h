@@ -14,16 +14,7 @@ inline constexpr Row kGmacRows[] = {
     {0xE18, 1, 0, 0xFF, Kind::Plain, "Time Stamp Timer Ctrl"},
 };
 
-inline constexpr Group kGmacGroups[] = {
-    {"Control", kRingControlRows, countOf(kRingControlRows), 0x000, 1, 0, ~0u},
-    {"Station address", kStationRows, countOf(kStationRows), kStationAddress, 3, 8, ~0u},
-    {"Timer", kTimerRows, countOf(kTimerRows), kTimerInit, 1, 0, ~0u},
-    {"TWSI", kTwsiRows, countOf(kTwsiRows), kTwsiControl, 1, 0, ~0u},
-    {"Transmit arbiter", kTxArbiterRows, countOf(kTxArbiterRows), 0x200, 2, 0x80, ~0u},
-    {"Descriptor poll timer", kPollTimerRows, countOf(kPollTimerRows), 0xE00, 1, 0, ~0u},
-    {"RAM interface", kRamInterfaceRows, countOf(kRamInterfaceRows), kRamAddress, 1, kRamInterfaceStride, ~0u},
-    {"Receive queue", kQueueRows, countOf(kQueueRows), kQueueBlock + kRxQueues, 2, kQueueStride, ~0u},
-    {"Transmit queue", kQueueRows, countOf(kQueueRows), kQueueBlock + kTxQueues, 4, kQueueStride, ~0u},
+inline constexpr Group kGmacOwnGroups[] = {
     {"Receive RAM buffer", kRamBufferRows, countOf(kRamBufferRows), kRamBufferBlock + kRxQueues, 2, kQueueStride,
      kGmacRamAddressBits},
     {"Transmit RAM buffer", kRamBufferRows, countOf(kRamBufferRows), kRamBufferBlock + kTxQueues, 4, kQueueStride,
@@ -31,6 +22,9 @@ inline constexpr Group kGmacGroups[] = {
     {"Link", kGmacPortRows, countOf(kGmacPortRows), 0x0F00, 2, 0x80, ~0u},
 };
 
-inline constexpr Map kGmacMap = {"gmac", kGmacRows, countOf(kGmacRows), kGmacGroups, countOf(kGmacGroups), 0x0380, 0x80};
+inline constexpr auto kGmacGroups = joined(kRingChipGroups, kGmacOwnGroups);
+
+inline constexpr Map kGmacMap = {"gmac", kGmacRows, countOf(kGmacRows), kGmacGroups.data(), kGmacGroups.size(),
+                                 0x0380, 0x80};
 
 }  // namespace regmap

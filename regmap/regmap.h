@@ -9,6 +9,7 @@
 //
 // Only constants live here: no code, nothing to link.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -63,6 +64,16 @@ struct Map {
 template <typename T, size_t N>
 constexpr size_t countOf(const T (&)[N]) {
     return N;
+}
+
+// A family's groups: the blocks it shares with other families, then its own,
+// joined at compile time so that a shared block is written once.
+template <size_t N, size_t M>
+constexpr std::array<Group, N + M> joined(const Group (&shared)[N], const Group (&own)[M]) {
+    std::array<Group, N + M> all{};
+    for (size_t i = 0; i < N; ++i) all[i] = shared[i];
+    for (size_t i = 0; i < M; ++i) all[N + i] = own[i];
+    return all;
 }
 
 constexpr uint32_t placedOffset(const Group& g, unsigned instance, const Row& r) {

@@ -52,16 +52,7 @@ inline constexpr Row kXmacLedCounterRows[] = {
     {0x9, 1, 0x02, 0x07, Kind::Command, "LED Count Test"},
 };
 
-inline constexpr Group kXmacGroups[] = {
-    {"Control", kRingControlRows, countOf(kRingControlRows), 0x000, 1, 0, ~0u},
-    {"Station address", kStationRows, countOf(kStationRows), kStationAddress, 3, 8, ~0u},
-    {"Timer", kTimerRows, countOf(kTimerRows), kTimerInit, 1, 0, ~0u},
-    {"TWSI", kTwsiRows, countOf(kTwsiRows), kTwsiControl, 1, 0, ~0u},
-    {"Transmit arbiter", kTxArbiterRows, countOf(kTxArbiterRows), 0x200, 2, 0x80, ~0u},
-    {"Descriptor poll timer", kPollTimerRows, countOf(kPollTimerRows), 0xE00, 1, 0, ~0u},
-    {"RAM interface", kRamInterfaceRows, countOf(kRamInterfaceRows), kRamAddress, 1, kRamInterfaceStride, ~0u},
-    {"Receive queue", kQueueRows, countOf(kQueueRows), kQueueBlock + kRxQueues, 2, kQueueStride, ~0u},
-    {"Transmit queue", kQueueRows, countOf(kQueueRows), kQueueBlock + kTxQueues, 4, kQueueStride, ~0u},
+inline constexpr Group kXmacOwnGroups[] = {
     {"Receive RAM buffer", kRamBufferRows, countOf(kRamBufferRows), kRamBufferBlock + kRxQueues, 2, kQueueStride,
      kXmacRamAddressBits},
     {"Transmit RAM buffer", kRamBufferRows, countOf(kRamBufferRows), kRamBufferBlock + kTxQueues, 4, kQueueStride,
@@ -73,6 +64,9 @@ inline constexpr Group kXmacGroups[] = {
      kXmacLedPortStride, ~0u},
 };
 
-inline constexpr Map kXmacMap = {"xmac", kXmacRows, countOf(kXmacRows), kXmacGroups, countOf(kXmacGroups), 0x0380, 0x80};
+inline constexpr auto kXmacGroups = joined(kRingChipGroups, kXmacOwnGroups);
+
+inline constexpr Map kXmacMap = {"xmac", kXmacRows, countOf(kXmacRows), kXmacGroups.data(), kXmacGroups.size(),
+                                 0x0380, 0x80};
 
 }  // namespace regmap

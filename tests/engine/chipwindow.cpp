@@ -68,4 +68,17 @@ void ChipTest::mapBoard(const ChipBoard& b) {
     g_HxGeLayerHooks = HxGeLayerHooks{};
 }
 
+void ChipTest::remapBoard(const ChipBoard& b) {
+    if (window) plat::mmioUnmapWindow(window);
+    window = 0;
+    chip.reset();
+    mapBoard(b);
+}
+
+void ChipTest::startChip(const ChipBoard& b) {
+    ASSERT_NO_FATAL_FAILURE(remapBoard(b));
+    ASSERT_EQ(HxGeInit(ctx, ctx, 0), 0);
+    ASSERT_EQ(HxGeInit(ctx, ctx, 1), 0);
+}
+
 }  // namespace inittest

@@ -46,6 +46,10 @@ private:
 class ChipTest : public enginetest::EngineTest {
 protected:
     void mapBoard(const ChipBoard& b);
+    // A fresh chip showing `b` in place of any window mapped before.
+    void remapBoard(const ChipBoard& b);
+    // A fresh chip showing `b`, taken through init levels 0 and 1.
+    void startChip(const ChipBoard& b);
     ChipWindow chip;
 };
 

@@ -17,11 +17,7 @@ using cmdtest::output;
 
 constexpr uint32_t kG1 = 2;  // the GMAC adapter of the machine (conventional PCI)
 
-uint32_t cfg(uint32_t offset, uint32_t len) {
-    uint32_t v = 0;
-    EXPECT_TRUE(sim::configRead(0, kG1, 0, offset, &v, len));
-    return v;
-}
+uint32_t cfg(uint32_t offset, uint32_t len) { return lifetest::cfgRead(kG1, offset, len); }
 
 std::string hex(const char* format, uint32_t a, uint32_t b = 0, uint32_t c = 0) {
     char text[256];

@@ -1,21 +1,20 @@
 #include "enginetest.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "engine/hxdgexit.h"
 #include "platform/clock.h"
 
+extern char** environ;
+
 namespace enginetest {
 
 std::string g_printed;
-
-std::string stateDir() {
-    const char* dir = std::getenv("NICPROBE_STATE_DIR");
-    return dir && *dir ? dir : "state";
-}
 
 int CapturePrint(const char* format, ...) {
     char buf[1024];
@@ -25,6 +24,17 @@ int CapturePrint(const char* format, ...) {
     va_end(ap);
     g_printed += buf;
     return 0;
+}
+
+int runAlone(const std::string& name) {
+    const std::string filter = "--gtest_filter=" + name;
+    char* argv[] = {const_cast<char*>("/proc/self/exe"), const_cast<char*>(filter.c_str()),
+                    const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
 }
 
 uint32_t RecordingDevice::mmioRead(uint32_t offset, unsigned width) {

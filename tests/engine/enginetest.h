@@ -17,13 +17,14 @@
 
 namespace enginetest {
 
-// The state directory that tests/isolate.sh gives this test process ("state"
-// when run by hand), for the machines the tests boot.
-std::string stateDir();
-
 // Everything printed through CapturePrint since the last clear.
 extern std::string g_printed;
 int CapturePrint(const char* format, ...);
+
+// Runs the (disabled) test `name` of this program in a process of its own,
+// with this process's environment (so its state directory): its exit status,
+// -1 when it could not run or did not exit.
+int runAlone(const std::string& name);
 
 // A 16 KB register file that records every access it is handed.
 struct Access {

@@ -65,7 +65,7 @@ TEST_P(FlashBoards, LoadThenSaveRoundTripsAndSurvivesARestart) {
     EXPECT_EQ(progress.back(), 100);
     EXPECT_EQ(save(), image);
     stop();
-    EXPECT_EQ(runAlone(std::string("Boards/FlashBoards.DISABLED_AfterTheRestart/") + b.adapter), 0);
+    EXPECT_EQ(enginetest::runAlone(std::string("Boards/FlashBoards.DISABLED_AfterTheRestart/") + b.adapter), 0);
 }
 
 // The second half of the test above, in the process of the restarted machine.

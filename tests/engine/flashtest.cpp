@@ -1,9 +1,5 @@
 #include "flashtest.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -11,8 +7,7 @@
 #include "enginetest.h"
 #include "platform/clock.h"
 #include "sim/sim.h"
-
-extern char** environ;
+#include "tests/common/teststate.h"
 
 namespace flashtest {
 
@@ -69,7 +64,7 @@ std::vector<uint8_t> imageOf(uint32_t seed, uint32_t size) {
 
 void Flash::SetUp() {
     plat::clockSetMode(plat::ClockMode::Fast);
-    sim::bootFromText(machineText(), enginetest::stateDir());
+    sim::bootFromText(machineText(), nptest::stateDir());
     callbacks.Print = enginetest::CapturePrint;
     enginetest::g_printed.clear();
 }
@@ -81,11 +76,11 @@ void Flash::TearDown() {
 
 void Flash::plant(const Board& b, const std::vector<uint8_t>& bytes) {
     ASSERT_FALSE(started_) << "the machine cannot boot again under a running engine";
-    std::ofstream out(enginetest::stateDir() + "/flash-" + b.adapter + ".bin", std::ios::binary | std::ios::trunc);
+    std::ofstream out(nptest::stateDir() + "/flash-" + b.adapter + ".bin", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     out.close();
     ASSERT_TRUE(out.good());
-    sim::bootFromText(machineText(), enginetest::stateDir());
+    sim::bootFromText(machineText(), nptest::stateDir());
 }
 
 void Flash::start() {
@@ -123,17 +118,6 @@ std::vector<uint8_t> Flash::save() {
 
 int32_t Flash::load(const std::vector<uint8_t>& image) {
     return HxDgLoadFProm(image.data(), uint32_t(image.size()), &callbacks);
-}
-
-int Flash::runAlone(const std::string& name) {
-    const std::string filter = "--gtest_filter=" + name;
-    char* argv[] = {const_cast<char*>("flash"), const_cast<char*>(filter.c_str()),
-                    const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
 }
 
 }  // namespace flashtest

@@ -45,7 +45,6 @@ protected:
     // The whole flash through the save export (empty when it fails).
     std::vector<uint8_t> save();
     int32_t load(const std::vector<uint8_t>& image);
-    int runAlone(const std::string& name);
 
     HxDgAdapterContext* ctx = g_HxDgCtx;
     HxDgCallbacks callbacks{};

@@ -12,12 +12,16 @@
 #include "engine/hxdginit.h"
 #include "engine/hxgeinit.h"
 #include "hwaccess/hwaccess.h"
+#include "lifetest.h"
 #include "sim/sim.h"
+#include "tests/common/teststate.h"
 
 namespace {
 
 using inittest::ChipBoard;
 using inittest::ChipTest;
+using lifetest::cfgRead;
+using lifetest::cfgWrite;
 
 // 0:2 a GMAC board (subsystem of its own), 0:3 chip 0xB3 on 64-bit 66 MHz
 // PCI, 0:4 chip 0xB3 on PCI-X at 133 MHz, 0:5 chip 0xB6 on PCI Express with a
@@ -37,21 +41,11 @@ const char* const kMachine = R"({
 
 const ChipBoard kB0 = {0xB0, 0x01, 0, 0, 0, 'T', 'J', 0, 0, 0};
 
-uint32_t cfgRead(uint32_t device, uint32_t offset, unsigned width) {
-    uint32_t v = 0;
-    EXPECT_TRUE(sim::configRead(0, device, 0, offset, &v, width));
-    return v;
-}
-
-void cfgWrite(uint32_t device, uint32_t offset, unsigned width, uint32_t v) {
-    ASSERT_TRUE(sim::configWrite(0, device, 0, offset, &v, width));
-}
-
 class Identification : public ChipTest {
 protected:
     void SetUp() override {
         ChipTest::SetUp();
-        sim::bootFromText(kMachine, enginetest::stateDir());
+        sim::bootFromText(kMachine, nptest::stateDir());
         ASSERT_EQ(HxDgInit(&handle_), 0u);
     }
     void TearDown() override {
@@ -60,10 +54,7 @@ protected:
     }
     // The adapter at 0:device, with a B0 board behind the register window.
     void select(uint32_t dev) {
-        if (window) plat::mmioUnmapWindow(window);
-        window = 0;
-        chip.reset();
-        mapBoard(kB0);
+        remapBoard(kB0);
         ctx->PciBus = 0;
         ctx->PciDevice = uint16_t(dev);
     }

@@ -114,9 +114,7 @@ TEST_F(InitLevels, AuxiliaryPowerAndLedSetUpFromStatusAndEpromBytes) {
         {"second generation: other LED mode", {0xB4, 0x00, 0, 0, 0x08, 'T', 'J', 0, 0, 0}, 0xFE02, 0, 1},
     };
     for (const Case& c : cases) {
-        chip.reset();
-        if (window) plat::mmioUnmapWindow(window);
-        mapBoard(c.board);
+        remapBoard(c.board);
         const uint32_t mirror = c.board.chip >= 0xB3 ? 0x1C00 : 0x0380;
         std::memcpy(chip.bytes + mirror + 0x4A, &c.pmCaps, 2);
         ASSERT_EQ(HxGeInit(ctx, ctx, 0), 0);

@@ -24,12 +24,7 @@ std::vector<std::string> g_steps;
 class Ports : public ChipTest {
 protected:
     void bringUp(const ChipBoard& b) {
-        if (window) plat::mmioUnmapWindow(window);
-        window = 0;
-        chip.reset();
-        mapBoard(b);
-        ASSERT_EQ(HxGeInit(ctx, ctx, 0), 0);
-        ASSERT_EQ(HxGeInit(ctx, ctx, 1), 0);
+        ASSERT_NO_FATAL_FAILURE(startChip(b));
         for (int p = 0; p < 2; ++p) setQueues(p, 64, 0, 64);
         chip.clearLog();
         g_steps.clear();

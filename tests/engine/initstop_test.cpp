@@ -26,9 +26,7 @@ std::vector<std::string> g_steps;
 class StopAdapter : public ChipTest {
 protected:
     void bringUp(const ChipBoard& b) {
-        mapBoard(b);
-        ASSERT_EQ(HxGeInit(ctx, ctx, 0), 0);
-        ASSERT_EQ(HxGeInit(ctx, ctx, 1), 0);
+        ASSERT_NO_FATAL_FAILURE(startChip(b));
         g_steps.clear();
         g_HxGeLayerHooks.MacClearRst = [](HxDgAdapterContext*, HxDgAdapterContext*, int p) {
             g_steps.push_back("clear" + std::to_string(p));

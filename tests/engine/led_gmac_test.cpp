@@ -12,15 +12,8 @@
 #include "platform/clock.h"
 #include "sim/sim.h"
 
+namespace ledtest {
 namespace {
-
-using ledtest::g_forcedAnswer;
-using ledtest::g_overrideAsked;
-using ledtest::FakePhy;
-using ledtest::g_phy;
-using ledtest::g_questions;
-using ledtest::Leds;
-using sim::Lamp;
 
 struct GmCase {
     const char* what;
@@ -137,3 +130,4 @@ TEST_F(Leds, LocateOnGmacSetsEveryLedOfEveryPort) {
 }
 
 }  // namespace
+}  // namespace ledtest

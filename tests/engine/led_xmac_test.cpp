@@ -12,14 +12,9 @@
 #include "platform/clock.h"
 #include "sim/sim.h"
 
+namespace ledtest {
 namespace {
 
-using ledtest::g_forcedAnswer;
-using ledtest::g_overrideAsked;
-using ledtest::FakePhy;
-using ledtest::g_phy;
-using ledtest::g_questions;
-using ledtest::Leds;
 using sim::Lamp;
 
 struct XmCase {
@@ -158,3 +153,4 @@ TEST_F(Leds, LocateWithoutAnAdapterDoesNothing) {
 }
 
 }  // namespace
+}  // namespace ledtest

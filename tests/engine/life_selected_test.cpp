@@ -13,20 +13,13 @@
 
 namespace {
 
+using lifetest::cfgRead;
+using lifetest::cfgWrite;
 using lifetest::claimed;
 using lifetest::driverState;
 using lifetest::Life;
 
 constexpr uint8_t kIdle = 0, kRun = 1, kAttached = 2;
-
-uint32_t cfgRead(uint32_t device, uint32_t offset, uint32_t len) {
-    uint32_t v = 0;
-    EXPECT_TRUE(sim::configRead(0, device, 0, offset, &v, len));
-    return v;
-}
-void cfgWrite(uint32_t device, uint32_t offset, uint32_t len, uint32_t v) {
-    EXPECT_TRUE(sim::configWrite(0, device, 0, offset, &v, len));
-}
 
 TEST_F(Life, SelectionHandsTheAdapterOverAndDescribesIt) {
     struct Case {

@@ -15,13 +15,8 @@
 
 namespace {
 
+using lifetest::cfgRead;
 using lifetest::Life;
-
-uint32_t cfg32(uint32_t device, uint32_t offset) {
-    uint32_t v = 0;
-    EXPECT_TRUE(sim::configRead(0, device, 0, offset, &v, 4));
-    return v;
-}
 
 // The data area fits, the descriptor pool does not: the data area must not
 // stay allocated. Another session takes all of the arena but 1 MB + 8 KB.
@@ -92,7 +87,7 @@ TEST_F(Life, ListingDescribesEveryAdapterOfTheVendorAndEndsWithAZeroRecord) {
             EXPECT_EQ(c.SubVendorId, 0x1D5Au);
             EXPECT_EQ(c.CacheLineSize, 8u);
             EXPECT_EQ(c.LatencyTimer, x.latency);
-            EXPECT_EQ(c.ExpRomBase, cfg32(x.device, 0x30));
+            EXPECT_EQ(c.ExpRomBase, cfgRead(x.device, 0x30, 4));
         } else {
             EXPECT_EQ(c.MemBase, 0u);
             EXPECT_EQ(c.IoBase, 0u);
@@ -107,16 +102,16 @@ TEST_F(Life, ListingDescribesEveryAdapterOfTheVendorAndEndsWithAZeroRecord) {
 TEST_F(Life, BaseAddressesFollowTheWidthOfTheMemoryRegister) {
     HxDgCardInfo* pci = card(0, 2);
     ASSERT_NE(pci, nullptr);
-    EXPECT_EQ(pci->MemBase, cfg32(2, 0x10) & ~0x3FFFu);
-    EXPECT_EQ(pci->IoBase, cfg32(2, 0x14) & ~0xFFu);
+    EXPECT_EQ(pci->MemBase, cfgRead(2, 0x10, 4) & ~0x3FFFu);
+    EXPECT_EQ(pci->IoBase, cfgRead(2, 0x14, 4) & ~0xFFu);
     EXPECT_NE(pci->IoBase, 0u);
     // The PCI Express board's register window is a 64-bit register: its I/O
     // register is the third.
-    ASSERT_EQ((cfg32(3, 0x10) >> 1) & 3, 2u);
+    ASSERT_EQ((cfgRead(3, 0x10, 4) >> 1) & 3, 2u);
     HxDgCardInfo* pcie = card(0, 3);
     ASSERT_NE(pcie, nullptr);
-    EXPECT_EQ(pcie->MemBase, cfg32(3, 0x10) & ~0x3FFFu);
-    EXPECT_EQ(pcie->IoBase, cfg32(3, 0x18) & ~0xFFu);
+    EXPECT_EQ(pcie->MemBase, cfgRead(3, 0x10, 4) & ~0x3FFFu);
+    EXPECT_EQ(pcie->IoBase, cfgRead(3, 0x18, 4) & ~0xFFu);
     EXPECT_NE(pcie->IoBase, 0u);
 }
 

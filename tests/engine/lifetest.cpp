@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/devinst.h"
 #include "sim/sim.h"
+#include "tests/common/teststate.h"
 
 namespace lifetest {
 
@@ -38,7 +39,7 @@ const char* const kMachine = R"({
 
 void boot(const std::string& json) {
     plat::clockSetMode(plat::ClockMode::Fast);
-    sim::bootFromText(json, enginetest::stateDir());
+    sim::bootFromText(json, nptest::stateDir());
 }
 
 uint8_t driverState(const std::string& adapter) { return sim::netDriverState(adapter); }
@@ -55,6 +56,16 @@ void setDriverState(const std::string& adapter, uint8_t state) {
     EXPECT_EQ(HxOidAccessSetOid(dev, 0xFF020204, buf, &len), HXOIDACCESS_SUCCESS);
     HxOidAccessCloseDevice(dev);
     ASSERT_EQ(sim::netDriverState(adapter), state);
+}
+
+uint32_t cfgRead(uint32_t device, uint32_t offset, unsigned width) {
+    uint32_t v = 0;
+    EXPECT_TRUE(sim::configRead(0, device, 0, offset, &v, width));
+    return v;
+}
+
+void cfgWrite(uint32_t device, uint32_t offset, unsigned width, uint32_t value) {
+    ASSERT_TRUE(sim::configWrite(0, device, 0, offset, &value, width));
 }
 
 bool claimed(uint32_t bus, uint32_t device) {

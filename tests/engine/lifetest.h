@@ -25,6 +25,11 @@ void boot(const std::string& json = kMachine);
 uint8_t driverState(const std::string& adapter);
 void setDriverState(const std::string& adapter, uint8_t state);
 
+// Configuration space of the machine's function 0:device.0, as the machine
+// itself holds it (a failed access is a test failure).
+uint32_t cfgRead(uint32_t device, uint32_t offset, unsigned width);
+void cfgWrite(uint32_t device, uint32_t offset, unsigned width, uint32_t value);
+
 // Whether any session of the machine holds a claim on (bus, device), asked
 // through a session of its own.
 bool claimed(uint32_t bus, uint32_t device);

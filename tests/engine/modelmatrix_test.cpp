@@ -13,6 +13,7 @@
 #include "engine/hxgeinit.h"
 #include "hwaccess/hwaccess.h"
 #include "sim/sim.h"
+#include "tests/common/teststate.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         g_HxGeLayerHooks = HxGeLayerHooks{};
-        sim::bootFromText(kMachine, enginetest::stateDir());
+        sim::bootFromText(kMachine, nptest::stateDir());
         ASSERT_EQ(HxDgInit(&handle_), 0u);
     }
     void TearDown() override {

@@ -4,7 +4,6 @@
 // bus layer's bounded waits on the engine clock.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "engine/hxlm80.h"
 #include "engine/hxtwsi.h"
 #include "engine/probeengine.h"
+#include "enginetest.h"
 #include "platform/mmio.h"
 #include "sensortest.h"
 #include "sim/sim.h"
@@ -123,25 +123,14 @@ TEST_P(Fault, SetUpAndReadsGiveTheirStatusesWithinTheBusTimeout) {
 INSTANTIATE_TEST_SUITE_P(Faults, Fault, ::testing::ValuesIn(kFaults),
                          sensortest::caseName<FaultCase>);
 
-std::string g_said;
-int capture(const char* format, ...) {
-    char buf[256];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    g_said += buf;
-    return 0;
-}
-
 TEST_F(Sensors, AControllerReadThatNeverCompletesTimesOutAndSaysSo) {
     sim::setFault("g0.twsi.stuck", 1);
     hold(5);
-    ctx->Callbacks.Print = capture;
-    g_said.clear();
+    ctx->Callbacks.Print = enginetest::CapturePrint;
+    enginetest::g_printed.clear();
     const uint32_t before = HxDgOsTicks(ctx);
     EXPECT_EQ(HxTwsiRead(ctx, ctx, kHxLm80Device, 0, 0x27, 0), 0u) << "the data word as it stands";
-    EXPECT_EQ(g_said, "TWSI: transfer does not complete\n");
+    EXPECT_EQ(enginetest::g_printed, "TWSI: transfer does not complete\n");
     EXPECT_EQ(HxTwsiWrite(ctx, ctx, 1, kHxLm80Device, 0, 0, 0), 1);
     const uint32_t spent = HxDgOsTicks(ctx) - before;
     EXPECT_GE(spent, 6u) << "each wait lasts more than two ticks";

@@ -1,12 +1,12 @@
 #include "sensortest.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <string>
 
 #include "engine/probeengine.h"
 #include "platform/clock.h"
 #include "sim/sim.h"
+#include "tests/common/teststate.h"
 
 namespace sensortest {
 
@@ -83,8 +83,7 @@ std::string caseName(const char* what) {
 
 void Sensors::SetUp() {
     plat::clockSetMode(plat::ClockMode::Fast);
-    const char* dir = std::getenv("NICPROBE_STATE_DIR");
-    sim::bootFromText(kMachine, dir && *dir ? dir : "state");
+    sim::bootFromText(kMachine, nptest::stateDir());
     ASSERT_EQ(HxDgCoreInit(), 0);
 }
 

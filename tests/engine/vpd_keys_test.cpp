@@ -8,6 +8,7 @@
 
 #include "engine/hxvpd.h"
 #include "engine/probeengine.h"
+#include "enginetest.h"
 #include "sim/sim.h"
 #include "vpdtest.h"
 
@@ -116,7 +117,7 @@ TEST_P(VpdChanges, ReachTheEepromAndSurviveARestart) {
     EXPECT_NE(eeprom.find(std::string("YA\x01" "aVZ\x05" "addedRW", 14)), std::string::npos);
     deselect();
     stop();
-    EXPECT_EQ(runAlone("Vpd.DISABLED_AfterTheRestart"), 0) << "the changes are not there after the restart";
+    EXPECT_EQ(enginetest::runAlone("Vpd.DISABLED_AfterTheRestart"), 0) << "the changes are not there after the restart";
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, VpdChanges, ::testing::Values(1u, 0u),

@@ -1,16 +1,11 @@
 #include "vpdtest.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <fstream>
 
 #include "engine/probeengine.h"
 #include "platform/clock.h"
 #include "sim/sim.h"
-
-extern char** environ;
+#include "tests/common/teststate.h"
 
 namespace vpdtest {
 
@@ -43,11 +38,6 @@ const char* const kMachine = R"({
 
 const Board kG1{"g1", 2, 256}, kE1{"e1", 3, 256}, kX1{"x1", 4, 512}, kN1{"n1", 5, 256};
 
-std::string stateDir() {
-    const char* dir = std::getenv("NICPROBE_STATE_DIR");
-    return dir && *dir ? dir : "state";
-}
-
 void reseal(std::vector<uint8_t>& e, uint32_t rvData) {
     uint8_t sum = 0;
     for (uint32_t i = 0; i < rvData; ++i) sum = uint8_t(sum + e[i]);
@@ -70,7 +60,7 @@ void Vpd::TearDown() {
 void Vpd::boot(const std::string& machine) {
     machine_ = machine;
     plat::clockSetMode(plat::ClockMode::Fast);
-    sim::bootFromText(machine_, stateDir());
+    sim::bootFromText(machine_, nptest::stateDir());
 }
 
 void Vpd::start(const std::string& machine) {
@@ -87,22 +77,11 @@ void Vpd::stop() {
 
 void Vpd::plant(const Board& b, const std::vector<uint8_t>& eeprom) {
     ASSERT_FALSE(started_) << "the machine cannot boot again under a running engine";
-    std::ofstream out(stateDir() + "/vpd-" + b.adapter + ".bin", std::ios::binary | std::ios::trunc);
+    std::ofstream out(nptest::stateDir() + "/vpd-" + b.adapter + ".bin", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(eeprom.data()), std::streamsize(eeprom.size()));
     out.close();
     ASSERT_TRUE(out.good());
     start(machine_);
-}
-
-int Vpd::runAlone(const std::string& name) {
-    const std::string filter = "--gtest_filter=" + name;
-    char* argv[] = {const_cast<char*>("vpd"), const_cast<char*>(filter.c_str()),
-                    const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
 }
 
 bool Vpd::select(const Board& b) {

@@ -26,9 +26,6 @@ struct Board {
 };
 extern const Board kG1, kE1, kX1, kN1;
 
-// The state directory of this test process (tests/isolate.sh).
-std::string stateDir();
-
 // The image's checksum byte made again, with RV where the board has it.
 void reseal(std::vector<uint8_t>& eeprom, uint32_t rvData);
 // Where the first RV of an image in the format has its data (0: none).
@@ -37,7 +34,7 @@ uint32_t rvDataOf(const std::vector<uint8_t>& eeprom, uint32_t half);
 // Boots the machine (kMachine or another description) and starts the engine.
 // The driver session of the access library lives as long as the process, so
 // the machine boots again only before the engine first starts; a restart of
-// the machine with the engine is a new process (runAlone).
+// the machine with the engine is a new process (enginetest::runAlone).
 class Vpd : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -49,9 +46,6 @@ protected:
     // full size), as a board would come with it; the machine boots with it
     // and the engine starts.
     void plant(const Board& b, const std::vector<uint8_t>& eeprom);
-    // Runs the (disabled) test `name` of this program in a process of its
-    // own, with this process's state directory: its exit status.
-    int runAlone(const std::string& name);
     // Lists the cards and selects the board's: false when that failed.
     bool select(const Board& b);
     void deselect();

@@ -4,7 +4,6 @@
 // settings of a claimed adapter.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "platform/service.h"
 #include "platform/winerr.h"
 #include "sim/sim.h"
+#include "tests/common/teststate.h"
 
 namespace {
 
@@ -52,15 +52,10 @@ const char* const kMachine = R"({
   ]
 })";
 
-std::string stateDir() {
-    const char* dir = std::getenv("NICPROBE_STATE_DIR");
-    return dir && *dir ? dir : "state";
-}
-
 class Machine : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim::bootFromText(kMachine, stateDir());
+        sim::bootFromText(kMachine, nptest::stateDir());
         ASSERT_EQ(HxDgInit(&h), 0u);
     }
     void TearDown() override { HxDgDeinit(h); }

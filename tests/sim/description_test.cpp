@@ -9,6 +9,7 @@
 #include "sim/description.h"
 #include "sim/sim.h"
 #include "simtest.h"
+#include "tests/common/teststate.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ TEST(Description, MissingFileIsNamed) {
 
 TEST(Description, BadDescriptionLeavesTheRunningMachine) {
     simtest::boot();
-    EXPECT_THROW(sim::bootFromText("{\"clock\": \"slow\"}", simtest::stateDir()), sim::DescriptionError);
+    EXPECT_THROW(sim::bootFromText("{\"clock\": \"slow\"}", nptest::stateDir()), sim::DescriptionError);
     EXPECT_EQ(sim::description().adapters.size(), 5u);
 }
 

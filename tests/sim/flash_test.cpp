@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "sim/sim.h"
 #include "simtest.h"
+#include "tests/common/teststate.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ TEST_F(FlashModel, SstPartIsProtectedUntilItsStatusIsWritten) {
 }
 
 std::string stateFile(const char* adapter) {
-    std::ifstream in(simtest::stateDir() + "/flash-" + adapter + ".bin", std::ios::binary);
+    std::ifstream in(nptest::stateDir() + "/flash-" + adapter + ".bin", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 

@@ -10,6 +10,7 @@
 #include "platform/registry.h"
 #include "sim/sim.h"
 #include "simtest.h"
+#include "tests/common/teststate.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ std::vector<std::string> temporaries(const std::string& dir) {
 class Persist : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = simtest::stateDir() + "/persist";
+        dir_ = nptest::stateDir() + "/persist";
         sim::bootFromText(simtest::kMachine, dir_);
     }
     std::string dir_;

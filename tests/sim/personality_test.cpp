@@ -9,6 +9,7 @@
 #include "adaptertest.h"
 #include "sim/sim.h"
 #include "simtest.h"
+#include "tests/common/teststate.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ protected:
         std::ifstream in(std::string(NP_SOURCE_DIR) + "/data/machine.json");
         std::stringstream text;
         text << in.rdbuf();
-        sim::bootFromText(text.str(), simtest::stateDir());
+        sim::bootFromText(text.str(), nptest::stateDir());
     }
 };
 

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdlib>
 
 #include "platform/devinst.h"
 #include "platform/service.h"
 #include "platform/winerr.h"
 #include "sim/sim.h"
+#include "tests/common/teststate.h"
 
 namespace simtest {
 
@@ -49,12 +49,7 @@ const char* const kMachine = R"({
   ]
 })";
 
-std::string stateDir() {
-    const char* dir = std::getenv("NICPROBE_STATE_DIR");
-    return dir && *dir ? dir : "state";
-}
-
-void boot(const std::string& json) { sim::bootFromText(json, stateDir()); }
+void boot(const std::string& json) { sim::bootFromText(json, nptest::stateDir()); }
 
 plat::DevHandle openDriver() {
     plat::ScManager* m = nullptr;

@@ -18,9 +18,9 @@ namespace simtest {
 // at 1:0 (slot 3).
 extern const char* const kMachine;
 
-// Boots kMachine (or `json`) with the process's state directory.
+// Boots kMachine (or `json`) with the process's state directory
+// (nptest::stateDir).
 void boot(const std::string& json = kMachine);
-std::string stateDir();
 
 // Starts the hwaccdrv service (as the installer of hwaccess would) and opens
 // its device; kInvalidDevHandle and a test failure when that fails.
