@@ -174,13 +174,14 @@ inline constexpr Row kPollTimerRows[] = {
 };
 
 // A port's GMAC link registers (GMAC and second-generation chips); link
-// control: bits 0/1 link reset on/off.
+// control: a 32-bit word whose bits 0/1 put the link into reset and take it
+// out; its other bits read 0 whatever is written.
 inline constexpr Row kGmacPortRows[] = {
     {0x00, 1, 0, 0xFF, Kind::Plain, "GMAC Control"},
     {0x04, 1, 0, 0xFF, Kind::Plain, "PHY Control"},
     {0x08, 4, 0, 0, Kind::ReadOnly, "GMAC IRQ Source"},
     {0x0C, 4, 0, 0x3F, Kind::Plain, "GMAC IRQ Mask"},
-    {0x10, 1, 0x01, 0x03, Kind::SetClear, "Link Control"},
+    {0x10, 4, 0x01, 0x03, Kind::SetClear, "Link Control"},
 };
 
 // The control registers of the descriptor-ring chips (XMAC and GMAC

@@ -7,7 +7,7 @@
 // registers, each port's link registers) are written once as a group of
 // rows placed `count` times `stride` apart.
 //
-// Only constants live here: no code, nothing to link.
+// Only constants and the walk over them live here: nothing to link.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -78,6 +78,17 @@ constexpr std::array<Group, N + M> joined(const Group (&shared)[N], const Group 
 
 constexpr uint32_t placedOffset(const Group& g, unsigned instance, const Row& r) {
     return uint32_t(g.base) + instance * uint32_t(g.stride) + r.offset;
+}
+
+// Calls visit(row, window offset, instance, writable limit) for every
+// register of the map: its own rows, then each group at each instance.
+template <typename Visit>
+void forEachPlacedRow(const Map& m, Visit&& visit) {
+    for (size_t i = 0; i < m.size; ++i) visit(m.rows[i], uint32_t(m.rows[i].offset), 0u, ~0u);
+    for (size_t g = 0; g < m.groupCount; ++g)
+        for (unsigned n = 0; n < m.groups[g].count; ++n)
+            for (size_t i = 0; i < m.groups[g].size; ++i)
+                visit(m.groups[g].rows[i], placedOffset(m.groups[g], n, m.groups[g].rows[i]), n, m.groups[g].limit);
 }
 
 }  // namespace regmap

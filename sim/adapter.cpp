@@ -51,18 +51,14 @@ AdapterModel::AdapterModel(const AdapterDesc& a, const regmap::Map* map)
 // The dispatch table: every row of the map, every group placed at each of
 // its instances, each with the functions of its kind or its own.
 void AdapterModel::build() {
-    auto add = [this](const regmap::Row& row, uint32_t offset, unsigned instance, uint32_t limit) {
+    regmap::forEachPlacedRow(*map_, [this](const regmap::Row& row, uint32_t offset, unsigned instance, uint32_t limit) {
         Reg r{offset, row.width, row.reset, row.writable & limit, row.kind, row.name, instance, nullptr, nullptr};
+        // "Power Ctrl" comes up at the chip's own value, after power-on and
+        // after a master reset alike.
+        if (offset == regmap::kPowerCtrl) r.reset = p_.powerCtrlReset;
         bindRegister(r);
         regs_.push_back(r);
-    };
-    for (size_t i = 0; i < map_->size; ++i) add(map_->rows[i], map_->rows[i].offset, 0, ~0u);
-    for (size_t g = 0; g < map_->groupCount; ++g) {
-        const regmap::Group& group = map_->groups[g];
-        for (unsigned n = 0; n < group.count; ++n)
-            for (size_t i = 0; i < group.size; ++i)
-                add(group.rows[i], regmap::placedOffset(group, n, group.rows[i]), n, group.limit);
-    }
+    });
     rowOf_.assign(kAdapterRegisterSize, -1);
     for (size_t i = 0; i < regs_.size(); ++i)
         for (unsigned b = 0; b < regs_[i].width; ++b) rowOf_[regs_[i].offset + b] = int16_t(i);
@@ -74,7 +70,6 @@ void AdapterModel::powerOn() {
     s.ram.assign(p_.ramInterfaces, {});  // allocated at the first access
     for (const Reg& r : regs_) store(r, r.reset);
     for (unsigned i = 0; i < kIdentityBytes; ++i) s.bytes[kIdentityFirst + i] = p_.identity[i];
-    if (const Reg* pc = regAt(regmap::kPowerCtrl)) store(*pc, p_.powerCtrlReset);
     twsi.powerOn();
 }
 

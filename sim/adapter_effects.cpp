@@ -66,6 +66,10 @@ constexpr uint32_t kFirmwareRunning = 0x4;
 
 bool auxPower(const M& m) { return (m.personality().pmCaps & kPmcAuxPower) != 0; }
 
+// The board's ASF firmware runs (a fault) and the host has not written
+// the firmware state word yet: the firmware's own state shows there.
+bool asfUntaken(const M& m) { return !m.s.firmwareTaken && faultOn(m.name + ".asf.running"); }
+
 bool asfRunning(const M& m) {
     if (!faultOn(m.name + ".asf.running")) return false;
     const Reg* st = m.regAt(regmap::kFirmwareState);
@@ -238,11 +242,10 @@ void writeWhenOpen(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
 
 uint32_t readFirmwareState(M& m, const Reg& r) {
     uint32_t v = m.stored(r);
-    return faultOn(m.name + ".asf.running") && !m.s.firmwareTaken ? (v & ~kFirmwareStateBits) | kFirmwareRunning : v;
+    return asfUntaken(m) ? (v & ~kFirmwareStateBits) | kFirmwareRunning : v;
 }
 void writeFirmwareState(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
-    if (faultOn(m.name + ".asf.running") && !m.s.firmwareTaken)
-        m.store(r, (m.stored(r) & ~kFirmwareStateBits) | kFirmwareRunning);
+    if (asfUntaken(m)) m.store(r, (m.stored(r) & ~kFirmwareStateBits) | kFirmwareRunning);
     writePlain(m, r, v, lanes);
     m.s.firmwareTaken = true;
 }

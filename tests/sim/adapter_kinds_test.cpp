@@ -49,6 +49,7 @@ const Case kCases[] = {
     {"XMAC LED on", "x1", 0x006, 1, {0x02}, 0x02},
     {"link control after reset holds the link in reset", "e1", 0xF10, 1, {}, 0x01},
     {"second port link out of reset", "p1", 0xF90, 1, {0x02}, 0x02},
+    {"link control is a word whose upper bits read 0", "e1", 0xF10, 4, {0xFFFFFFFE}, 0x00000002},
     {"RAM buffer control after reset", "g1", 0x828, 1, {}, 0x15},
     {"RAM buffer out of reset and operating", "g1", 0x828, 1, {0x0A}, 0x1A},
     {"RAM buffer back in reset", "x1", 0xAA8, 1, {0x0A, 0x01}, 0x19},

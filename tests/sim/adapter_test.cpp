@@ -26,16 +26,18 @@ struct ResetCase {
     const char* adapter;
     uint32_t enter, leave;  // control/status values that enter and leave the reset
     uint8_t testControlAfter;
+    uint8_t powerCtrlAfter;  // "Power Ctrl" was 0x12 before: a soft reset keeps it
 };
 
 void PrintTo(const ResetCase& c, std::ostream* os) { *os << c.what; }
 
 const ResetCase kResets[] = {
-    {"XMAC soft reset", "x1", 0x01, 0x02, 0x02},
-    {"XMAC master reset", "x1", 0x04, 0x08, 0x01},
-    {"GMAC soft reset", "g1", 0x01, 0x02, 0x02},
-    {"second-generation master reset", "p1", 0x04, 0x08, 0x01},
-    {"PCI Express soft reset", "e1", 0x01, 0x02, 0x02},
+    {"XMAC soft reset", "x1", 0x01, 0x02, 0x02, 0x12},
+    {"XMAC master reset", "x1", 0x04, 0x08, 0x01, 0x00},
+    {"GMAC soft reset", "g1", 0x01, 0x02, 0x02, 0x12},
+    {"second-generation master reset", "p1", 0x04, 0x08, 0x01, 0x55},
+    {"PCI Express soft reset", "e1", 0x01, 0x02, 0x02, 0x12},
+    {"PCI Express master reset", "e1", 0x04, 0x08, 0x01, 0xA9},
 };
 
 class Reset : public ::testing::TestWithParam<ResetCase> {
@@ -54,12 +56,14 @@ TEST_P(Reset, ResetsTheRegistersAndKeepsTheIdentityBytes) {
     w.wr(0x00C, 4, 0x12345678);
     w.wr(0x180, 4, 0x10);
     w.wr(0x828, 1, 0x0A);
+    w.wr(0x007, 1, 0x12);
     w.wr(0x004, 1, c.enter);
     w.wr(0x004, 1, c.leave);
     EXPECT_EQ(w.rd(0x00C), 0u) << "interrupt mask";
     EXPECT_EQ(w.rd(0x180), 0u) << "RAM address";
     EXPECT_EQ(w.rd(0x828, 1), 0x15u) << "RAM buffer control";
     EXPECT_EQ(w.rd(0x158, 1), c.testControlAfter) << "Test Control 1";
+    EXPECT_EQ(w.rd(0x007, 1), c.powerCtrlAfter) << "Power Ctrl";
     std::vector<uint32_t> after;
     for (uint32_t at = 0x100; at < 0x120; at += 4) after.push_back(w.rd(at));
     EXPECT_EQ(after, identity);

@@ -19,11 +19,9 @@ struct Placed {
 
 std::vector<Placed> placedRows(const regmap::Map& m) {
     std::vector<Placed> out;
-    for (size_t i = 0; i < m.size; ++i) out.push_back({m.rows[i].offset, &m.rows[i]});
-    for (size_t g = 0; g < m.groupCount; ++g)
-        for (unsigned n = 0; n < m.groups[g].count; ++n)
-            for (size_t i = 0; i < m.groups[g].size; ++i)
-                out.push_back({regmap::placedOffset(m.groups[g], n, m.groups[g].rows[i]), &m.groups[g].rows[i]});
+    regmap::forEachPlacedRow(m, [&out](const regmap::Row& r, uint32_t offset, unsigned, uint32_t) {
+        out.push_back({offset, &r});
+    });
     return out;
 }
 
