@@ -47,14 +47,21 @@ void FlashModel::flushBeforeRead(uint32_t address) {
     if ((address & ~3u) != chip.lastProgrammed) flush();
 }
 
+// A finished erase is written out at once: no read need follow it (an erase
+// on its own is a whole operation for the user), and the machine is never
+// torn down in a way that would write it later.
 void FlashModel::catchUp() {
-    if (chip.busy && !chip.hung && plat::clockNowUs() >= chip.doneUs) chip.busy = false;
+    if (!chip.busy || chip.hung || plat::clockNowUs() < chip.doneUs) return;
+    chip.busy = false;
+    if (chip.erasing) flush();
+    chip.erasing = false;
 }
 
 bool FlashModel::faultOnChip(const char* what) const { return takeCountedFault(chip.faultPrefix + what); }
 
 void FlashModel::startOp(uint64_t us) {
     chip.busy = true;
+    chip.erasing = false;
     chip.doneUs = plat::clockNowUs() + us;
 }
 
@@ -73,6 +80,7 @@ void FlashModel::eraseRange(uint32_t first, uint32_t length, uint64_t us) {
     chip.lastProgrammed = ~0u;
     for (uint32_t i = 0; i < length && first + i < chip.bytes.size(); ++i) chip.bytes[first + i] = 0xFF;
     chip.dirty = true;
+    chip.erasing = true;
 }
 
 // Programming can only clear bits; a failing program leaves the byte.

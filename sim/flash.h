@@ -22,9 +22,10 @@
 //
 // Program only clears bits, erase sets a sector or the chip to 0xFF, and
 // both take time on the platform clock. The contents are non-volatile:
-// "flash-<adapter>.bin" in the state directory, written atomically when
-// the chip has finished changing and the host reads it elsewhere than the
-// byte it just programmed, and when the machine goes.
+// "flash-<adapter>.bin" in the state directory, written atomically when an
+// erase has finished, and after programs once the host reads elsewhere than
+// the dword it just programmed (a whole image is written out once, at the
+// verify that follows it, not at every byte).
 //
 // Faults: "<adapter>.flash.erase-fail" (an erase leaves the cells as they
 // were and does not finish in time: a parallel part stays busy until the
@@ -88,6 +89,7 @@ struct FlashChip {
     uint8_t protect = 0;  // block protection bits 2-3 of the status
     // The operation in flight.
     bool busy = false, hung = false;
+    bool erasing = false;  // the operation in flight is an erase that changes the cells
     uint64_t doneUs = 0;
     uint8_t pollByte = 0;  // the final value of the byte being programmed
 };

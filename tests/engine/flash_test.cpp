@@ -1,11 +1,14 @@
 // The flash PROM: detection per family, the save, load and erase exports
 // against the persisted contents, test 801, the faults and refused input.
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "engine/hxflash.h"
 #include "enginetest.h"
 #include "flashtest.h"
 #include "sim/sim.h"
+#include "tests/common/teststate.h"
 
 using namespace flashtest;
 
@@ -19,6 +22,12 @@ std::vector<const Board*> withFlash() {
     for (size_t i = 0; i < kBoardCount; ++i)
         if (kBoards[i].size) v.push_back(&kBoards[i]);
     return v;
+}
+
+// What the state directory holds for the board: what a restart would find.
+std::vector<uint8_t> stateFile(const Board& b) {
+    std::ifstream in(nptest::stateDir() + "/flash-" + b.adapter + ".bin", std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string nameOf(const ::testing::TestParamInfo<const Board*>& p) { return p.param->adapter; }
@@ -43,6 +52,7 @@ TEST_F(Flash, DetectionFindsEachFamilysPart) {
     EXPECT_NE(enginetest::g_printed.find("FLASH-Device: 'AMD' (01) 'Am29F010' (20)"), std::string::npos);
     EXPECT_NE(enginetest::g_printed.find("Flash Device M25P10 found"), std::string::npos);
     EXPECT_NE(enginetest::g_printed.find("Flash EEPROM not found\n"), std::string::npos);
+    EXPECT_NE(enginetest::g_printed.find("\nNo SPI flash found !\n"), std::string::npos);
 }
 
 TEST_P(FlashBoards, SaveGivesThePersistedImage) {
@@ -80,6 +90,7 @@ TEST_P(FlashBoards, EraseLeavesEveryByteAtFF) {
     plant(b, imageOf(b.device, b.size));
     ASSERT_TRUE(select(b));
     ASSERT_EQ(HxDgEraseFProm(&callbacks), HXDG_EVERYTHING_OK);
+    EXPECT_EQ(stateFile(b), std::vector<uint8_t>(b.size, 0xFF)) << "an erase is kept without a read after it";
     EXPECT_EQ(save(), std::vector<uint8_t>(b.size, 0xFF));
 }
 
@@ -108,6 +119,25 @@ TEST_P(FlashBoards, Test801PassesAndRestoresTheContents) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, FlashBoards, ::testing::ValuesIn(withFlash()), nameOf);
+
+// The sectors a range touches are erased, the others keep their contents;
+// a range beyond the part changes nothing.
+TEST_F(Flash, SpiEraseTakesTheSectorsOfItsRange) {
+    const Board& b = board("s4");  // four sectors of 0x8000
+    std::vector<uint8_t> expected = imageOf(b.device, b.size);
+    plant(b, expected);
+    ASSERT_TRUE(select(b));
+    ctx->Callbacks = callbacks;
+    ASSERT_EQ(HxDgFlashInit(ctx), 0);
+    EXPECT_EQ(HxSpiErase(0x18000, 0x8001), 1);
+    EXPECT_EQ(HxSpiErase(0x20000, 4), 1);
+    EXPECT_EQ(HxSpiErase(0x3000, 0), 0);
+    EXPECT_EQ(save(), expected) << "nothing erased";
+    ASSERT_EQ(HxDgFlashInit(ctx), 0);
+    EXPECT_EQ(HxSpiErase(0x8001, 0x8000), 0) << "touches sectors 1 and 2";
+    std::fill(expected.begin() + 0x8000, expected.begin() + 0x18000, 0xFF);
+    EXPECT_EQ(save(), expected);
+}
 
 TEST_F(Flash, Test801OnTheChipWithoutFlashPassesThroughDispatch) {
     ASSERT_TRUE(select(board("n7")));
@@ -153,6 +183,7 @@ const FaultCase kFaults[] = {
     {"ParallelProgram", "p1", "program-fail", HXDG_PROG_FLASH_FAILED, HXDG_EVERYTHING_OK, HXFLASH_PROGRAM_FAILED},
     {"SpiErase", "s1", "erase-fail", HXDG_FLASH_ERASE_FAILED, HXDG_FLASH_ERASE_FAILED, HXFLASH_ERASE_FAILED},
     {"SpiProgram", "s2", "program-fail", HXDG_PROG_FLASH_FAILED, HXDG_EVERYTHING_OK, HXFLASH_PROGRAM_FAILED},
+    {"SpiDwordProgram", "s1", "program-fail", HXDG_PROG_FLASH_FAILED, HXDG_EVERYTHING_OK, HXFLASH_PROGRAM_FAILED},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, FlashFaults, ::testing::ValuesIn(kFaults),
                          [](const auto& p) { return std::string(p.param.what); });
@@ -163,11 +194,12 @@ TEST_F(Flash, RefusesNullAndOversizedInput) {
     plant(kP1, planted);
     ASSERT_TRUE(select(kP1));
     std::vector<uint8_t> big(kP1.size + 1, 0);
+    std::vector<uint8_t> huge(kHxFlashMaxImage + 1, 0);
     std::vector<uint8_t> buffer(kHxFlashMaxImage);
     uint32_t size = 99;
     EXPECT_EQ(HxDgLoadFProm(nullptr, 16, &callbacks), HXDG_NULL_POINTER);
     EXPECT_EQ(HxDgLoadFProm(big.data(), uint32_t(big.size()), &callbacks), HXDG_FPROM_ACCESS_FAILED);
-    EXPECT_EQ(HxDgLoadFProm(big.data(), 0x100001, &callbacks), HXDG_FPROM_ACCESS_FAILED);
+    EXPECT_EQ(HxDgLoadFProm(huge.data(), uint32_t(huge.size()), &callbacks), HXDG_FPROM_ACCESS_FAILED);
     EXPECT_EQ(HxDgLoadFProm(big.data(), 16, nullptr), HXDG_NULL_POINTER);
     EXPECT_EQ(HxDgSaveFProm(buffer.data(), nullptr, &callbacks), HXDG_NULL_POINTER);
     EXPECT_EQ(HxDgSaveFProm(nullptr, &size, &callbacks), HXDG_NULL_POINTER);

@@ -12,13 +12,15 @@
 namespace flashtest {
 
 const Board kBoards[] = {
-    {"p1", 2, 0xB0, "AM29F010", HXFLASH_JEDEC, 0x20000},
-    {"p2", 3, 0x0A, "SST39VF010", HXFLASH_JEDEC, 0x20000},
-    {"s1", 4, 0xB3, "AT25F2048", HXFLASH_SPI, 0x40000},
-    {"s2", 5, 0xB6, "SST25VF010", HXFLASH_SPI, 0x20000},
-    {"s3", 6, 0xB6, "M25P10", HXFLASH_SPI, 0x20000},
-    {"s4", 7, 0xB3, "AT25F1024", HXFLASH_SPI, 0x20000},
-    {"n7", 8, 0xB7, "AT25F2048", HXFLASH_28F010, 0},  // no detection settles a type
+    {"p1", 2, 0xB0, "AM29F010", HXFLASH_JEDEC, 0x20000, 0x20000},
+    {"p2", 3, 0x0A, "SST39VF010", HXFLASH_JEDEC, 0x20000, 0x20000},
+    {"s1", 4, 0xB3, "AT25F2048", HXFLASH_SPI, 0x40000, 0x40000},
+    {"s2", 5, 0xB6, "SST25VF010", HXFLASH_SPI, 0x20000, 0x20000},
+    {"s3", 6, 0xB6, "M25P10", HXFLASH_SPI, 0x20000, 0x20000},
+    {"s4", 7, 0xB3, "AT25F1024", HXFLASH_SPI, 0x20000, 0x20000},
+    {"s5", 9, 0xB6, "SST25VF040", HXFLASH_SPI, 0x80000, 0x80000},
+    {"n3", 10, 0xB3, "AM29F010", HXFLASH_NO_SPI, 0, 0x20000},
+    {"n7", 8, 0xB7, "AT25F2048", HXFLASH_28F010, 0, 0x40000},  // no detection settles a type
 };
 const size_t kBoardCount = sizeof kBoards / sizeof kBoards[0];
 
@@ -35,14 +37,13 @@ std::string machineText() {
     s << "{\"adapters\": [";
     for (size_t i = 0; i < kBoardCount; ++i) {
         const Board& b = kBoards[i];
-        const uint32_t size = b.size ? b.size : 0x40000;
         char mac[32], ip[32], guid[64];
         std::snprintf(mac, sizeof mac, "02:1D:5A:00:08:%02X", unsigned(b.device));
         std::snprintf(ip, sizeof ip, "127.0.80.%u", unsigned(b.device));
         std::snprintf(guid, sizeof guid, "{6A1F3B20-8%03X-4C00-9A00-00005A200000}", unsigned(b.device));
         s << (i ? "," : "") << "{\"name\": \"" << b.adapter << "\", \"bus\": 0, \"device\": " << b.device
           << ", \"slot\": " << b.device << ", \"chip\": " << b.chip << ", \"ports\": [{\"mac\": \"" << mac
-          << "\"}], \"flash\": {\"device\": \"" << b.part << "\", \"size\": " << size
+          << "\"}], \"flash\": {\"device\": \"" << b.part << "\", \"size\": " << b.partSize
           << "}, \"ip\": {\"address\": \"" << ip << "\", \"mask\": \"255.0.0.0\"}, \"instanceId\": \"" << guid
           << "\"}";
     }

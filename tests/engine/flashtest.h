@@ -20,10 +20,13 @@ struct Board {
     uint32_t chip;
     const char* part;  // the flash device the description names
     int32_t type;      // the flash type the detection settles on
-    uint32_t size;
+    uint32_t size;     // the flash the engine finds, 0 none
+    uint32_t partSize; // the part's size, as the description gives it
 };
 // Parallel JEDEC flash on GMAC 0xB0 and XMAC boards; SPI flash of each
-// command set on chips 0xB3 and 0xB6; chip 0xB7, which has none (whatever
+// command set on chips 0xB3 and 0xB6, one of them larger than the room test
+// 801 would leave at a fixed pattern offset; a chip 0xB3 board whose SPI bus
+// is empty (its part is a parallel one); chip 0xB7, which has none (whatever
 // the description names: it has no controller for it).
 extern const Board kBoards[];
 inline void PrintTo(const Board* b, std::ostream* os) { *os << b->adapter; }
