@@ -66,7 +66,7 @@ inline constexpr Row kTwsiRows[] = {
     {0x0, 4, 0, 0xFFFFFFFE, Kind::Command, "TWSI Control"},
     {0x4, 4, 0, 0xFFFFFFFF, Kind::Plain, "TWSI Data"},
     {0x8, 4, 0, 0x00000001, Kind::Strobe, "TWSI IRQ"},
-    {0xC, 1, 0, 0x07, Kind::Command, "TWSI Software"},
+    {0xC, 1, 0x01, 0x07, Kind::Command, "TWSI Software"},  // clock released at reset
 };
 
 // Station addresses: byte k of address a at 0x100 + a * 8 + k.

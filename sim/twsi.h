@@ -39,7 +39,7 @@ struct Reg;
 // The bit-level view of the bus: the lines and the slave's progress.
 struct TwsiWire {
     enum Phase : uint8_t { Idle, Address, AddressAck, Receive, ReceiveAck, Transmit, MasterAck };
-    bool clock = false;
+    bool clock = true;       // released after reset: both lines idle high
     bool masterHigh = true;  // the level the host drives (released = high)
     bool slaveLow = false;   // the device pulls the data line low
     Phase phase = Idle;

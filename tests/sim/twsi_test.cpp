@@ -282,6 +282,21 @@ TEST_F(Twsi, InitialisationBitRestoresThePowerOnRegisters) {
     EXPECT_EQ(ctl.read(kLm80, 0x27), std::optional<uint8_t>(25)) << "value registers are the chip's";
 }
 
+TEST_F(Twsi, BothLinesAreReleasedHighAfterPowerOnAndEachReset) {
+    Window w = simtest::window("gm");
+    EXPECT_EQ(w.rd(kSw, 1), 0x3u) << "after power-on: clock released, nobody pulls the data line";
+    struct Reset {
+        const char* what;
+        uint32_t writes[3];
+    };
+    for (const Reset& r : {Reset{"a soft reset", {0x02u, 0x01u, 0x02u}}, Reset{"a master reset", {0x08u, 0x04u, 0x08u}}}) {
+        w.wr(kSw, 1, 0x4);  // clock low, data driven low
+        ASSERT_EQ(w.rd(kSw, 1), 0x4u);
+        for (uint32_t v : r.writes) w.wr(regmap::kCtrlStat, 1, v);
+        EXPECT_EQ(w.rd(kSw, 1), 0x3u) << "after " << r.what;
+    }
+}
+
 TEST_F(Twsi, ChipResetLeavesTheLm80Alone) {
     Window w = simtest::window("gm");
     Controller ctl{w};
