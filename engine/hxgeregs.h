@@ -101,4 +101,113 @@ inline void clearPciErrors(HxDgAdapterContext* ctx, uint32_t mirror) {
     HxWr16(ctx, mirror + 0x06, uint16_t(HxRd16(ctx, mirror + 0x06) | 0xF100u));
 }
 
+// ---- MAC and PHY layer (hxxmac2*.cpp, hxdglink*.cpp, hxdgstartbrd*.cpp).
+// XMAC register number r of port p is the 16-bit word at 0x2000 + p x 0x1000
+// + 2r; a 32-bit XMAC register is two such words, low half first. GMAC
+// register g of port p is the 16-bit word at 0x2800 + p x 0x1000 + g.
+constexpr uint32_t kXmacBlock = 0x2000;
+constexpr uint32_t kGmacBlock = 0x2800;
+constexpr uint32_t kMacPortStride = 0x1000;
+inline uint32_t xmReg(int port, uint32_t r) { return kXmacBlock + uint32_t(port) * kMacPortStride + 2u * r; }
+inline uint32_t gmReg(int port, uint32_t g) { return kGmacBlock + uint32_t(port) * kMacPortStride + g; }
+
+// XMAC register numbers.
+constexpr uint32_t kXmMmuCtrl = 0x00;     // "MMU control"
+constexpr uint32_t kXmTxCmd = 0x20;       // "Transmit Command"
+constexpr uint32_t kXmRxCmd = 0x30;       // "Receive Command"
+constexpr uint32_t kXmPhyAddr = 0x34;     // "PHY Address"
+constexpr uint32_t kXmPhyData = 0x38;     // "PHY Data"
+constexpr uint32_t kXmGp = 0x40;          // "General Pupose" (32-bit)
+constexpr uint32_t kXmIrqMask = 0x44;     // "Interrupt Mask"
+constexpr uint32_t kXmIrqSrc = 0x48;      // "Interrupt Source"
+constexpr uint32_t kXmReg4C = 0x4C;
+constexpr uint32_t kXmTxThres = 0x64;     // "TX Request Thrshold"
+constexpr uint32_t kXmPauseTime = 0x76;   // "Pause Time"
+constexpr uint32_t kXmExactAddr = 0x80;   // 16 entries of 8 words
+constexpr uint32_t kXmSrcCheck = 0x100;   // "Source Check Address", four words
+constexpr uint32_t kXmStationAddr = 0x108;
+constexpr uint32_t kXmHash = 0x110;       // "Hash Match address", four words
+constexpr uint32_t kXmRxHighWm = 0x11A;   // "Receive High Watermark"
+constexpr uint32_t kXmRxThres = 0x11C;    // "Receive Request Threshold"
+constexpr uint32_t kXmMode = 0x124;       // "Mode" (32-bit)
+constexpr uint32_t kXmStatCmd = 0x200;    // "Statistic Command"
+constexpr uint32_t kXmRxCntEvent = 0x204; // "RX Counter Event" (32-bit)
+constexpr uint32_t kXmTxCntEvent = 0x208; // "TX Counter Event" (32-bit)
+constexpr uint32_t kXmRxEventMask = 0x20C;
+constexpr uint32_t kXmTxEventMask = 0x210;
+constexpr uint32_t kXmStatFirst = 0x280;  // "Transmit Frames OK"
+constexpr uint32_t kXmStatLast = 0x37C;   // "max size RX Frame Cnt"
+constexpr uint32_t kXmStatShortEvents = 0x348;
+
+// GMAC register offsets.
+constexpr uint32_t kGmGpStatus = 0x00;    // "General Purpose Status"
+constexpr uint32_t kGmGpCtrl = 0x04;      // "General Purpose Control"
+constexpr uint32_t kGmTxCtrl = 0x08;      // "Transmit Control"
+constexpr uint32_t kGmRxCtrl = 0x0C;      // "Receive Control"
+constexpr uint32_t kGmTxFlowCtrl = 0x10;  // "Transmit Flow Control"
+constexpr uint32_t kGmTxParam = 0x14;     // "Transmit Parameter"
+constexpr uint32_t kGmSerialMode = 0x18;  // "Serial Mode"
+constexpr uint32_t kGmSrcAddr1 = 0x1C;    // three words 4 bytes apart
+constexpr uint32_t kGmSrcAddr2 = 0x28;
+constexpr uint32_t kGmMcHash = 0x34;      // "Multicast Address Hash 1"-"4", 4 bytes apart
+constexpr uint32_t kGmTxOvIrq = 0x44;     // "Tx Overflow IRQ"
+constexpr uint32_t kGmRxOvIrq = 0x48;
+constexpr uint32_t kGmTxRxOvIrq = 0x4C;
+constexpr uint32_t kGmTxOvMask = 0x50;    // "Tx Ov IRQ Mask"
+constexpr uint32_t kGmRxOvMask = 0x54;
+constexpr uint32_t kGmTxRxOvMask = 0x58;
+constexpr uint32_t kGmSmiCtrl = 0x80;     // "SMI Control"
+constexpr uint32_t kGmSmiData = 0x84;     // "SMI Data"
+constexpr uint32_t kGmPhyAddr = 0x88;     // "PHY Address": bit 5 clear-on-read switch of the counters
+constexpr uint32_t kGmStatFirst = 0x100;
+constexpr uint32_t kGmStatLast = 0x258;
+
+// Chip registers of the MAC layer.
+constexpr uint32_t kGpio = 0x015C;        // "General Purpose IO" (32-bit)
+constexpr uint32_t kStationAddr2 = 0x0108;  // second station address, + port x 8
+constexpr uint32_t kTimeStampVal = 0x0E14;  // "Time Stamp Timer Val" (32-bit)
+constexpr uint32_t kTimeStampCtrl = 0x0E18; // "Time Stamp Timer Ctrl" (8-bit)
+constexpr uint32_t kGmIrqMask = 0x0F0C;     // "GMAC IRQ Mask", + port x 0x80
+constexpr uint32_t kChipIrqMask = 0x000C;   // "IRQ mask"
+
+}  // namespace hxge
+
+namespace hxge {
+
+// ---- Interrupt and hardware-error polling (hxdgirq.cpp, hxdglet2_irq*.cpp).
+constexpr uint32_t kRamIf2Ctrl = 0x01E0;    // "RAM iface control" of the second RAM interface (16-bit)
+constexpr uint32_t kBmuCsrR1 = 0x0060;      // "BMU CSR (r1)": 8 acknowledges its hardware error
+constexpr uint32_t kBmuCsrR2 = 0x0064;      // "BMU CSR (r2)"
+constexpr uint32_t kPortRingCtrl = 0x0E20;  // list-element port ring (special action unit) control
+constexpr uint32_t kStatusRingCtrl = 0x0E80;  // list-element status ring control
+constexpr uint32_t kCfgUncorrStatus = 0x104;  // PCI Express uncorrectable error status (configuration)
+constexpr uint32_t kCfgAdvErrCaps = 0x118;    // advanced error capabilities and control
+constexpr uint32_t kCfgHeaderLog = 0x11C;     // four header-log dwords
+
+}  // namespace hxge
+
+namespace hxge {
+
+// ---- List-element queues (hxdglet2*.cpp, hxdglbt2*.cpp): per queue from its
+// base (RxQBase, XaQBase, XsQBase), the prefetch unit's registers; the status
+// ring and the port ring (control words: kStatusRingCtrl, kPortRingCtrl).
+constexpr uint32_t kLePrefetchCtrl = kQPrefetch;  // 1 reset, 6 then 10 at set-up
+constexpr uint32_t kLeLastIdx = 0x0454;           // bits 0-11: size - 1
+constexpr uint32_t kLeAddrLow = 0x0458;
+constexpr uint32_t kLeAddrHigh = 0x045C;
+constexpr uint32_t kLeGetIdx = 0x0460;            // the controller's (16-bit)
+constexpr uint32_t kLePutIdx = 0x0464;            // the engine's (16-bit)
+constexpr uint32_t kLeIdxMask = 0x0FFF;
+constexpr uint32_t kLePortAddrLow = 0x0E28;
+constexpr uint32_t kLePortAddrHigh = 0x0E2C;
+constexpr uint32_t kLeStatusLastIdx = 0x0E84;
+constexpr uint32_t kLeStatusAddrLow = 0x0E88;
+constexpr uint32_t kLeStatusAddrHigh = 0x0E8C;
+constexpr uint32_t kLeStatusPutIdx = 0x0E9C;
+constexpr uint32_t kLeStatusWm1 = 0x0EAC;         // bytes, 1 each at set-up
+constexpr uint32_t kLeStatusWm2 = 0x0EAD;
+constexpr uint32_t kGmTxCtrlNoFcsBit = 0x2000;    // GMAC "Transmit Control" bit 13
+constexpr uint32_t kRbRxUpThr = 0x0818;           // receive RAM buffer thresholds of the loop (+ queue base)
+constexpr uint32_t kRbRxLowThr = 0x081C;
+
 }  // namespace hxge

@@ -153,6 +153,13 @@ inline constexpr Row kQueue2Rows[] = {
     {0x34, 4, 0x80005155, 0x6000F3FF, Kind::Command, "BMU Control/Status"},
     {0x40, 4, 0, 0xFFFFFFFF, Kind::Plain, "Queue register 0x40"},
     {0x50, 4, 0, 0xFFFFFFFF, Kind::Plain, "Prefetch Control"},
+    // The prefetch unit's ring (sim/le.h): bits 0-11 of the last index are
+    // the ring's size - 1; the get index is the unit's, the put index the host's.
+    {0x54, 2, 0, 0xFFFF, Kind::Plain, "Prefetch Last Index"},
+    {0x58, 4, 0, 0xFFFFFFFF, Kind::Plain, "Prefetch Address Low"},
+    {0x5C, 4, 0, 0xFFFFFFFF, Kind::Plain, "Prefetch Address High"},
+    {0x60, 2, 0, 0x0FFF, Kind::Command, "Prefetch Get Index"},
+    {0x64, 2, 0, 0x0FFF, Kind::Command, "Prefetch Put Index"},
 };
 
 // A port's synchronous transmit arbiter: interval timer and limit (24 bits

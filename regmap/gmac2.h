@@ -45,6 +45,15 @@ inline constexpr Row kGmac2Rows[] = {
     {0x1C0, 4, 0, kGmac2RamAddressBits, Kind::Plain, "RAM address 2"},
     {0xE60, 4, 0, 0xFFFFFFFF, Kind::Plain, "ASF firmware command"},
     {0xE68, 4, 0, 0xFFFFFFFF, Kind::Command, "ASF firmware state"},
+    // The list-element engine's special-action unit and status unit (sim/le.h).
+    {0xE20, 4, 0, 0x0000000F, Kind::Command, "Special Action Control"},
+    {0xE28, 4, 0, 0xFFFFFFFF, Kind::Plain, "Special Action Address Low"},
+    {0xE2C, 4, 0, 0xFFFFFFFF, Kind::Plain, "Special Action Address High"},
+    {0xE80, 4, 0, 0x0000000F, Kind::Command, "Status Control"},
+    {0xE84, 2, 0, 0x0FFF, Kind::Plain, "Status Last Index"},
+    {0xE88, 4, 0, 0xFFFFFFFF, Kind::Plain, "Status Address Low"},
+    {0xE8C, 4, 0, 0xFFFFFFFF, Kind::Plain, "Status Address High"},
+    {0xE9C, 2, 0, 0x0FFF, Kind::Plain, "Status Put Index"},
 };
 
 inline constexpr Group kGmac2Groups[] = {

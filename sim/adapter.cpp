@@ -6,6 +6,8 @@
 #include "regmap/gmac2.h"
 #include "regmap/xmac.h"
 #include "sim/cfglayout.h"
+#include "platform/clock.h"
+#include "sim/irq.h"
 #include "sim/sim.h"
 
 namespace sim {
@@ -46,6 +48,33 @@ AdapterModel::AdapterModel(const AdapterDesc& a, const regmap::Map* map)
     : name(a.name), loc(a.loc), twsi(a), flash(a), p_(personalityOf(a)), map_(map ? map : &familyMap(a.family)) {
     build();
     powerOn();
+    plat::clockAddListener(&AdapterModel::onClock, this);
+}
+
+AdapterModel::~AdapterModel() { plat::clockRemoveListener(&AdapterModel::onClock, this); }
+
+namespace {
+// The model whose lock this thread holds: a clock reading made inside the
+// model's own work (a timer, bus time) must not take the lock again.
+thread_local const AdapterModel* t_holder = nullptr;
+struct Holding {
+    const AdapterModel* before;
+    explicit Holding(const AdapterModel* m) : before(t_holder) { t_holder = m; }
+    ~Holding() { t_holder = before; }
+};
+}  // namespace
+
+// Runs on whatever thread reads the clock; skips when the model is busy (its
+// next access catches up instead). Only the DMA engines move here: clock
+// readings are far more frequent than register accesses, and the other
+// units' work waits for the next access without anyone seeing the difference.
+void AdapterModel::onClock(void* self, uint64_t) {
+    auto* m = static_cast<AdapterModel*>(self);
+    if (t_holder == m || !m->le.busy()) return;
+    std::unique_lock<std::mutex> lock(m->mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    Holding held(m);
+    m->le.catchUp(*m);
 }
 
 // The dispatch table: every row of the map, every group placed at each of
@@ -71,6 +100,7 @@ void AdapterModel::powerOn() {
     for (const Reg& r : regs_) store(r, r.reset);
     for (unsigned i = 0; i < kIdentityBytes; ++i) s.bytes[kIdentityFirst + i] = p_.identity[i];
     twsi.powerOn();
+    le.reset();
 }
 
 void AdapterModel::resetRegisters(bool soft) {
@@ -85,6 +115,7 @@ void AdapterModel::resetRegisters(bool soft) {
     s.ramLatchLow = {};
     s.ramLatchHigh = {};
     twsi.chipReset();
+    le.reset();
 }
 
 // The buffer RAM keeps its contents through both resets, as static RAM does.
@@ -120,12 +151,14 @@ bool AdapterModel::inMirror(uint32_t offset, unsigned width) const {
 
 void AdapterModel::raiseHwError(uint32_t bits) {
     std::lock_guard<std::mutex> lock(mutex_);
+    Holding held(this);
     catchUp();
     s.hwErrSource |= bits;
 }
 
 bool AdapterModel::interruptAsserted() {
     std::lock_guard<std::mutex> lock(mutex_);
+    Holding held(this);
     catchUp();
     const Reg* src = regAt(regmap::kIrqSource);
     return src && (src->read(*this, *src) & load(regmap::kIrqMask, 4)) != 0;
@@ -133,12 +166,14 @@ bool AdapterModel::interruptAsserted() {
 
 uint32_t AdapterModel::mmioRead(uint32_t offset, unsigned width) {
     std::lock_guard<std::mutex> lock(mutex_);
+    Holding held(this);
     catchUp();
     return readLocked(offset, width);
 }
 
 void AdapterModel::mmioWrite(uint32_t offset, unsigned width, uint32_t value) {
     std::lock_guard<std::mutex> lock(mutex_);
+    Holding held(this);
     catchUp();
     writeLocked(offset, width, value);
 }
@@ -189,6 +224,7 @@ void AdapterModel::writeLocked(uint32_t offset, unsigned width, uint32_t value) 
         }
         r.write(*this, r, part, lanes);
     }
+    irqObserveWrite(*this, offset, width, value);
 }
 
 }  // namespace sim

@@ -21,6 +21,7 @@
 #include "regmap/regmap.h"
 #include "sim/description.h"
 #include "sim/flash.h"
+#include "sim/le.h"
 #include "sim/personality.h"
 #include "sim/twsi.h"
 
@@ -62,12 +63,18 @@ class AdapterModel : public plat::MmioDevice {
 public:
     // The map is the family's unless one is given (tests of the kinds).
     explicit AdapterModel(const AdapterDesc& a, const regmap::Map* map = nullptr);
+    ~AdapterModel() override;
 
     uint32_t mmioRead(uint32_t offset, unsigned width) override;
     void mmioWrite(uint32_t offset, unsigned width, uint32_t value) override;
 
     // The device's side: sub-models record events here.
     void raiseHwError(uint32_t bits);
+    // A unit latches interrupt or hardware-error source bits (sim/irq.h);
+    // called with the model's lock held, from a register function or a
+    // catchUp. Each bit stays until its unit is acknowledged or the chip reset.
+    void raiseIrq(uint32_t bits) { s.irqSource |= bits; }
+    void raiseHwErrorHeld(uint32_t bits) { s.hwErrSource |= bits; }
     // The interrupt line: a source bit under the interrupt mask.
     bool interruptAsserted();
     const Personality& personality() const { return p_; }
@@ -98,6 +105,7 @@ public:
     const Location loc;
     TwsiBus twsi;  // the two-wire bus and its LM80 (sim/twsi.h)
     FlashModel flash;  // the flash PROM (sim/flash.h)
+    LeEngine le;       // the list-element engine (sim/le.h)
 
 private:
     void build();
@@ -111,6 +119,9 @@ private:
     std::vector<Reg> regs_;
     std::vector<int16_t> rowOf_;  // declared register per byte, -1 for plain storage
     std::mutex mutex_;
+    // Clock readings let the model catch up (the DMA engines move frames
+    // while the host only polls memory); see onClock in adapter.cpp.
+    static void onClock(void* self, uint64_t nowUs);
 };
 
 const regmap::Map& familyMap(Family f);

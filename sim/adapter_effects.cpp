@@ -8,6 +8,7 @@
 #include "sim/adapter.h"
 #include "sim/faults.h"
 #include "sim/flash.h"
+#include "sim/irq.h"
 #include "sim/led.h"
 
 namespace sim {
@@ -108,6 +109,8 @@ void writeCsr2(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
         m.s.irqSource |= regmap::kIrqSoftware;
     else
         m.s.irqSource &= ~regmap::kIrqSoftware;
+    // A broken interrupt generator: the software interrupt never reaches the source.
+    if (faultOn(m.name + ".irq.no-software")) m.s.irqSource &= ~regmap::kIrqSoftware;
 }
 
 uint32_t readPowerStatus(M& m, const Reg&) { return auxPower(m) ? 1 : 0; }
@@ -224,12 +227,21 @@ void writeRingBmu(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
 
 constexpr uint32_t kLeStart = 1u << 8, kLeStop = 1u << 9, kLeIdle = 1u << 31;
 
+constexpr uint32_t kLeAckIrq = 1u << 10;
+
+unsigned leSlotOf(const Reg& r) { return ((r.offset - regmap::kQueueBlock) / regmap::kQueueStride) % 8; }
+
+// Idle: no transfer in flight and the queue's list-element unit has taken
+// everything the host put (sim/le.h).
 uint32_t readLeBmu(M& m, const Reg& r) {
-    return (m.stored(r) & r.writable) | (queueIdle(queueOf(m, r)) ? kLeIdle : 0);
+    bool idle = queueIdle(queueOf(m, r)) && m.le.unitIdle(m, leSlotOf(r));
+    return (m.stored(r) & r.writable) | (idle ? kLeIdle : 0);
 }
 void writeLeBmu(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
     QueueState& q = queueOf(m, r);
     writePlain(m, r, v, lanes);
+    if (v & lanes & kLeAckIrq) m.s.irqSource &= ~kIrqLeQueue[leSlotOf(r)];
+    m.le.wake(leSlotOf(r));
     if (v & lanes & kLeStart) q.running = true;
     if (v & lanes & kLeStop) q.stopPending = true;
 }
@@ -315,7 +327,6 @@ const PartlyModelled kPartlyModelled[] = {
     {"curr descr 0", "the descriptor engine (also the queue's other descriptor registers)"},
     {"Flag reg", "the descriptor engine"},
     {"Queue register 0x40", "the list-element engine"},
-    {"Prefetch Control", "the list-element prefetch unit"},
     {"GMAC Control", "the GMAC"},
     {"PHY Control", "the PHY"},
     {"GMAC IRQ Source", "the GMAC's interrupt sources"},
@@ -343,6 +354,7 @@ void bindRegister(Reg& r) {
     }
     bindTwsiRegister(r);
     bindFlashRegister(r);
+    bindLeRegister(r);
 }
 
 // Does at once what has become due since the last access. The clock is
@@ -355,6 +367,8 @@ void AdapterModel::catchUp() {
             q.running = false;
         }
     twsi.catchUp(*this);
+    le.catchUp(*this);
+    irqCatchUp(*this);
     if (!s.timerRunning) return;
     uint64_t now = plat::clockNowUs();
     if (now > s.clockUs) advanceTimer(*this, now - s.clockUs);

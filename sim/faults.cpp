@@ -9,6 +9,7 @@ namespace {
 struct FaultTable {
     std::mutex mutex;
     std::map<std::string, int64_t> values;
+    uint64_t version = 0;
 };
 
 FaultTable& table() {
@@ -54,6 +55,24 @@ const std::vector<FaultName>& faultNames() {
         {".flash.erase-fail", true,
          "counting: a flash erase never finishes (the part stays busy, its contents unchanged, until reset)"},
         {".flash.program-fail", true, "counting: a flash program runs its time but the byte keeps its old value"},
+        {".le.accept-invalid", true,
+         "non-zero: the list-element units take elements they must refuse (OWN clear or an opcode not in the "
+         "unit's set) without raising their interrupt"},
+        {".irq.no-software", true,
+         "non-zero: the software interrupt (Control Status bit 7, second generation) never reaches the interrupt "
+         "source"},
+        {".hwerr.pci-system", true, "non-zero: the bus interface keeps signalling a system error"},
+        {".hwerr.pci-parity", true, "non-zero: the bus interface keeps seeing data parity errors"},
+        {".hwerr.ram-read-parity", true, "non-zero: buffer RAM interface 1 keeps reporting read parity errors"},
+        {".hwerr.ram-write-parity", true, "non-zero: buffer RAM interface 1 keeps reporting write parity errors"},
+        {".hwerr.ram2-read-parity", true,
+         "non-zero: buffer RAM interface 2 (second generation) keeps reporting read parity errors"},
+        {".hwerr.ram2-write-parity", true,
+         "non-zero: buffer RAM interface 2 (second generation) keeps reporting write parity errors"},
+        {".hwerr.tx-fifo-a", true, "non-zero: the XMAC transmit MAC FIFO of port A keeps reporting parity errors"},
+        {".hwerr.tx-fifo-b", true, "non-zero: the XMAC transmit MAC FIFO of port B keeps reporting parity errors"},
+        {".hwerr.rx-queue-1", true, "non-zero: receive queue 1's buffer unit keeps reporting errors"},
+        {".hwerr.rx-queue-2", true, "non-zero: receive queue 2's buffer unit keeps reporting errors"},
     };
     return names;
 }
@@ -74,6 +93,7 @@ void faultTableReset() {
     FaultTable& t = table();
     std::lock_guard<std::mutex> lock(t.mutex);
     t.values.clear();
+    ++t.version;
 }
 
 void faultTableSet(const std::string& name, int64_t value) {
@@ -83,6 +103,7 @@ void faultTableSet(const std::string& name, int64_t value) {
         t.values.erase(name);
     else
         t.values[name] = value;
+    ++t.version;
 }
 
 int64_t fault(const std::string& name) {
@@ -98,7 +119,14 @@ bool takeCountedFault(const std::string& name) {
     auto it = t.values.find(name);
     if (it == t.values.end()) return false;
     if (it->second > 0 && --it->second == 0) t.values.erase(it);
+    ++t.version;
     return true;
+}
+
+uint64_t faultTableVersion() {
+    FaultTable& t = table();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    return t.version;
 }
 
 }  // namespace sim

@@ -27,5 +27,8 @@ inline bool faultOn(const std::string& name) { return fault(name) != 0; }
 // Faults that count events ("the next N requests fail"): a positive value
 // fails this event and counts down; a negative value fails every event.
 bool takeCountedFault(const std::string& name);
+// Changes whenever a fault is set, cleared or counted down: lets a model
+// that polls faults at every access keep what it found until then.
+uint64_t faultTableVersion();
 
 }  // namespace sim

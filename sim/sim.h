@@ -4,6 +4,7 @@
 // test with bootFromText / bootFromFile.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -89,5 +90,26 @@ struct AdapterLeds {
     PortLeds port[2];
 };
 AdapterLeds adapterLeds(const std::string& adapter);
+
+// ---- A far end a test attaches to a port, in place of its cable -------------
+// The peer negotiates with the port's PHY as a station on the line would:
+// `abilities` (bit 0 10 half, 1 10 full, 2 100 half, 3 100 full, 4 1000 half,
+// 5 1000 full) are advertised with auto-negotiation, or the one forced mode
+// without it; the line's medium is the port's.
+struct LinkPeer {
+    bool autoneg = true;
+    uint8_t abilities = 0x3F;
+    bool pause = true, asymPause = true;
+    bool master = false;  // 1000BASE-T: takes the master role by hand
+    bool present = true;  // false: the station is switched off (no signal)
+};
+// Replaces the port's cable by the peer; `onFrame` gets each frame the port
+// sends on the line (FCS included), on the thread that made the adapter send.
+void attachPeer(const std::string& adapter, unsigned port, const LinkPeer& peer,
+                std::function<void(const std::vector<uint8_t>&)> onFrame);
+void detachPeer(const std::string& adapter, unsigned port);
+// The peer sends a frame (FCS included); the port receives it at the
+// adapter's next register access.
+void peerSend(const std::string& adapter, unsigned port, std::vector<uint8_t> frame);
 
 }  // namespace sim

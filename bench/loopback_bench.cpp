@@ -1,0 +1,182 @@
+// The data path as a user waits for it: frames per second through each DMA
+// engine (descriptor rings on XMAC and GMAC boards, list elements on the
+// second generation) in the ASIC loop, next to the line rate of 1 Gbit/s, and
+// the wall time of every loopback slot on one adapter.
+//
+// The frame rate is the modelled hardware's: frames received in the
+// simulated seconds of the circulation (fast time: wire and bus time are
+// simulated time). The wall time is what the run costs on this machine.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "engine/hxdgpara.h"
+#include "engine/hxdgtests.h"
+#include "engine/probeengine.h"
+#include "sim/sim.h"
+
+namespace {
+
+constexpr uint32_t kLoopSeconds = 1;
+constexpr double kLineRateBitsPerSecond = 1e9;
+// Preamble, start delimiter and the gap between frames, and the FCS the MAC
+// appends to the bytes handed over.
+constexpr double kWireOverheadBytes = 8 + 12 + 4;
+
+std::string g_stateDir;
+std::string g_printed;
+
+int capturePrint(const char* format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    g_printed += line;
+    return 0;
+}
+
+// The operator confirms every cabling question.
+int confirm(HxDgMessageCode, HxDgButtonCode b1, HxDgButtonCode, HxDgButtonCode) { return b1; }
+
+// Per DMA engine three boards of the same chip, one per cabling (a bench
+// with one board would re-plug it between the phases): devices 2 + 3e + c.
+const char* const kChips[] = {"0x0A", "0xB0", "0xB3"};  // XMAC rings, GMAC rings, list elements
+const char* const kCables[] = {"wrap", "port", "repeater"};
+
+std::string machine() {
+    std::string json = R"({"adapters": [)";
+    for (int e = 0; e < 3; ++e)
+        for (int c = 0; c < 3; ++c) {
+            const int device = 2 + 3 * e + c;
+            const std::string name = "d" + std::to_string(device);
+            const bool port = std::string(kCables[c]) == "port";
+            char mac[2][24], entry[800];
+            for (int p = 0; p < 2; ++p) std::snprintf(mac[p], sizeof mac[p], "02:1D:5A:00:0B:%02X", device * 2 + p);
+            std::snprintf(entry, sizeof entry,
+                          R"(%s{"name": "%s", "bus": 0, "device": %d, "slot": %d, "chip": "%s",
+                          "ports": [{"mac": "%s", "cable": "%s"}, {"mac": "%s", "cable": "%s"}],
+                          "ip": {"address": "127.0.51.%d", "mask": "255.0.0.0"},
+                          "instanceId": "{6A1F3B20-15%02d-4C00-9A00-00005A1500%02d}"})",
+                          device == 2 ? "" : ",", name.c_str(), device, device, kChips[e], mac[0],
+                          port ? ("port:" + name + "/1").c_str() : kCables[c], mac[1],
+                          port ? ("port:" + name + "/0").c_str() : kCables[c], device, device, device);
+            json += entry;
+        }
+    return json + "]}";
+}
+
+// Boots the machine and starts the engine once; selects the board of
+// engine `e` with cabling `c`.
+bool select(int e, int c, std::string* why) {
+    static bool started = false;
+    if (!started) {
+        char dir[] = "/tmp/np-loop-bench-XXXXXX";
+        if (!mkdtemp(dir)) return *why = "no state directory", false;
+        g_stateDir = dir;
+        sim::bootFromText(machine(), g_stateDir);
+        if (HxDgCoreInit() != 0) return *why = "engine start failed", false;
+        started = true;
+    }
+    static const HxDgPciIdPair ours[] = {{0x1D5A, 0}, {0, 0}};
+    for (HxDgCardInfo* card = HxDgListCards(ours); card && card->VendorId; ++card)
+        if (card->Device == uint32_t(2 + 3 * e + c)) return HxDgSelectCard(card) == 0 || (*why = "not selected", false);
+    return *why = "no such board", false;
+}
+
+int dispatch(int number) {
+    HxDgCallbacks callbacks{};
+    callbacks.Print = capturePrint;
+    callbacks.Question = confirm;
+    const HxDgRunOptions options{1, 0};  // advanced mode: the ASIC and MAC loops run
+    g_printed.clear();
+    return HxDgCoreDispatch(number, &options, &callbacks);
+}
+
+// The frames port A received, from the run's closing lines.
+unsigned long framesReceived() {
+    const char* key = "Packets *really* received : ";
+    size_t at = g_printed.find(key);
+    return at == std::string::npos ? 0 : std::strtoul(g_printed.c_str() + at + std::strlen(key), nullptr, 10);
+}
+
+// Test 101 (ASIC loop) on port A alone for kLoopSeconds of circulation.
+void BM_AsicLoopFrames(benchmark::State& state) {
+    const int e = int(state.range(0));
+    const uint32_t size = uint32_t(state.range(1));
+    std::string why;
+    if (!select(e, 0, &why)) return state.SkipWithError(why.c_str());
+    if (!HxDgTestSlotFilled(101)) return state.SkipWithError("the loopback tests are not built");
+    HxDgParaSet("LoopTxSize1", size);
+    HxDgParaSet("LoopSec", kLoopSeconds);
+    unsigned long frames = 0;
+    for (auto _ : state) {
+        HxDgParaSet("LoopPort", 0);
+        if (int r = dispatch(101)) {
+            const std::string err = "test 101 failed with " + std::to_string(r);
+            return state.SkipWithError(err.c_str());
+        }
+        frames = framesReceived();
+    }
+    const double wireBits = (size + kWireOverheadBytes) * 8;
+    const double fps = double(frames) / kLoopSeconds;
+    state.counters["frames_per_s"] = fps;
+    state.counters["line_rate_frames_per_s"] = kLineRateBitsPerSecond / wireBits;
+    state.counters["of_line_rate"] = fps * wireBits / kLineRateBitsPerSecond;
+    state.SetLabel(std::string("chip ") + kChips[e] + ", " + std::to_string(size) + " bytes");
+}
+BENCHMARK(BM_AsicLoopFrames)
+    ->ArgsProduct({{0, 1, 2}, {64, 1514}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Every loopback slot on one adapter, each cabling in turn: the slots inside
+// the controller and through wrap plugs, then the port-to-port cable, then
+// the repeater station.
+struct Phase {
+    int cable;  // index into kCables
+    int slots[12];
+};
+const Phase kPhases[] = {
+    {0, {101, 102, 103, 301, 302, 1601, 1602, 1603, 1701, 1702, 1703, 0}},
+    {1, {1801, 0}},
+    {2, {2101, 2102, 2103, 2201, 2202, 2203, 0}},
+};
+
+void BM_AllLoopbackSlots(benchmark::State& state) {
+    const int e = int(state.range(0));
+    int failures = 0;
+    for (auto _ : state) {
+        for (const Phase& p : kPhases) {
+            state.PauseTiming();
+            std::string why;
+            bool ready = select(e, p.cable, &why);
+            state.ResumeTiming();
+            if (!ready) return state.SkipWithError(why.c_str());
+            for (const int* n = p.slots; *n; ++n) {
+                if (!HxDgTestSlotFilled(*n)) return state.SkipWithError("the loopback tests are not built");
+                HxDgParaSet("LoopSec", kLoopSeconds);
+                if (dispatch(*n) != 0) ++failures;
+            }
+        }
+    }
+    state.counters["failed_slots"] = failures;
+    state.SetLabel(std::string("chip ") + kChips[e]);
+}
+BENCHMARK(BM_AllLoopbackSlots)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    HxDgCoreDeinit();
+    if (!g_stateDir.empty()) std::filesystem::remove_all(g_stateDir);
+    return 0;
+}

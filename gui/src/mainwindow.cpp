@@ -1,0 +1,424 @@
+// The window as a whole: construction, texts, the advanced or normal mode,
+// the timers and the ways out (exit action and closing the window).
+#include "mainwindow.h"
+
+#include <QActionGroup>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "adapterlist.h"
+#include "config.h"
+#include "log.h"
+#include "logoutput.h"
+#include "dialogwidgets.h"
+#include "enginecalls.h"
+#include "messages.h"
+#include "question.h"
+#include "startup.h"
+
+namespace {
+// The window is laid out for this size; the form does not shrink below its
+// own minimum, so that is what the window starts at.
+constexpr int kStartWidth = 635;
+constexpr int kStartHeight = 466;
+
+void setKeyText(QLabel* label, const char* key) { label->setText(hx::windowText(key)); }
+}  // namespace
+
+QString HxDiagMainWindow::tr0(const char* key) const { return hx::windowText(key); }
+
+void HxDiagMainWindow::Boxes::critical(const QString& text) {
+    QMessageBox::critical(startup::mainWindow(), startup::programTitle(), text);
+}
+void HxDiagMainWindow::Boxes::information(const QString& text) {
+    QMessageBox box(QMessageBox::Information, startup::programTitle(), text, QMessageBox::NoButton,
+                    startup::mainWindow());
+    box.addButton(hx::windowText("OK_TEXT"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+HxDiagMainWindow::HxDiagMainWindow(QWidget* parent) : HxDiagMainWindowBase(parent) {
+    advanced_ = startup::advancedMode();
+    setWindowTitle(startup::programTitle());
+    std::fill(std::begin(rowTable_), std::end(rowTable_), -1);
+
+    // The monitor page's status table: plain cells on white, no headers.
+    auto* table = ui.StateTable;
+    table->setColumnCount(2);
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    QPalette white = table->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    table->setPalette(white);
+    ui.MibTable->setPalette(white);
+    ui.MibTable->verticalHeader()->hide();
+
+    ui.AdapterListBox->setItemDelegate(new AdapterListDelegate(ui.AdapterListBox));
+    modeGroup_ = new QButtonGroup(this);
+    modeGroup_->addButton(ui.Repeater, 0);
+    modeGroup_->addButton(ui.Monitor, 1);
+    portGroup_ = new QButtonGroup(this);
+    portGroup_->addButton(ui.PortA, 0);
+    portGroup_->addButton(ui.PortB, 1);
+
+    SetupMode();
+    SetupTimer();
+    setupRuns();
+
+    connect(ui.HxDiagDataTab, &QTabWidget::currentChanged, this, &HxDiagMainWindow::tabChanged);
+    connect(ui.CancelTestButton, &QPushButton::pressed, this, [this] { CancelTestSlot(); });
+    connect(ui.MonitorCancelButton, &QPushButton::pressed, this, [this] { CancelTestSlot(); });
+    connect(ui.StartTestButton, &QPushButton::pressed, this, [this] { StartTestSlot(); });
+
+    resize(kStartWidth, kStartHeight);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect desk = screen->geometry();
+        move(desk.width() / 2 - width() / 2, desk.height() / 2 - height() / 2);
+    }
+
+    QFont courier("Courier");
+    courier.setPointSizeF(8.5);
+    ui.LogfileListBox->setFont(courier);
+    QFont arial("Arial");
+    arial.setPointSize(7);
+    ui.TestCasesListView->setFont(arial);
+
+    // The seven sub-test rows share one object name, as the test page
+    // addresses them by position only.
+    auto* rows = new QVBoxLayout(ui.BaseTestBox);
+    for (auto& row : subTests_) {
+        row = new HxTestProgress(ui.BaseTestBox);
+        row->setObjectName("HxTestCase[k]");
+        row->hide();
+        rows->addWidget(row, 1);
+    }
+    testActionGroup_ = new QActionGroup(this);
+    testActionGroup_->setExclusive(true);
+
+    for (QAction* a : ui.flashMenu->actions()) a->setEnabled(false);
+    for (QAction* a : ui.vpdMenu->actions()) a->setEnabled(false);
+    ui.allTests->setEnabled(false);
+    ui.fileOpenAction->setEnabled(false);
+    if (advancedLineEdit_) advancedLineEdit_->setEnabled(false);
+
+    applyFonts();
+    languageChange();
+    constructionFailed_ = false;
+}
+
+HxDiagMainWindow::~HxDiagMainWindow() = default;
+
+// Label fonts of the configuration and general pages.
+void HxDiagMainWindow::applyFonts() {
+    for (QGroupBox* box : {ui.Pci_ID_Box, ui.PCIDataBox, ui.MiscellaneousBox}) {
+        for (QLabel* l : box->findChildren<QLabel*>()) {
+            QFont f = l->font();
+            f.setPointSize(10);
+            l->setFont(f);
+            const bool name = l->objectName().endsWith("Label");
+            l->setAlignment((name ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignVCenter);
+        }
+    }
+    for (QGroupBox* box : {ui.DiagInfoBox, ui.NetDrvInfoBox, ui.NetAdapterSettingBox}) {
+        QFont title("Arial", 9, QFont::Bold);
+        box->setFont(title);
+        for (QLabel* l : box->findChildren<QLabel*>()) {
+            QFont f = l->font();
+            f.setPointSize(8);
+            f.setBold(false);
+            l->setFont(f);
+        }
+    }
+}
+
+QWidget* HxDiagMainWindow::page(const char* objectName) const {
+    if (advancedTab_ && qstrcmp(objectName, "AdvancedTab") == 0) return advancedTab_;
+    return ui.HxDiagDataTab->findChild<QWidget*>(objectName);
+}
+
+bool HxDiagMainWindow::jobRunning() const { return state_.testRunning || state_.engineBusy; }
+
+void HxDiagMainWindow::languageChange() {
+    ui.AdapterListBox->setToolTip(tr0("INSTALLED_ADAPTERS %1").arg(QStringLiteral("Tarrow")));
+    ui.allTestBtn->setText(tr0("PERFORM_ALL_TESTS"));
+    ui.allTestBtn->setToolTip(tr0("START_ALL_TESTS_FOR_SEL_ADAPTER"));
+    ui.ConnectivityTestBtn->setText(tr0("CONNECTIVITY_TEST"));
+    ui.ConnectivityTestBtn->setToolTip(tr0("START_CONNECTIVITY_TEST_FOR_SEL_ADAPTER"));
+    auto* tabs = ui.HxDiagDataTab;
+    const struct { QWidget* page; const char* key; } tabKeys[] = {
+        {ui.AdapterTab, "ADAPTERS"},       {ui.TestTab, "TESTS"},       {ui.MonTab, "REPEATER_MONITOR"},
+        {ui.ConfigTab, "CONFIGURATION"},   {ui.SensorTab, "SENSORS"},   {ui.LogfileTab, "LOGFILE"},
+        {ui.GeneralTab, "GENERAL"},        {ui.MibTab, "STATISTIC_COUNTER"}, {advancedTab_, "ADVANCED"},
+    };
+    for (const auto& t : tabKeys) {
+        const int i = t.page ? tabs->indexOf(t.page) : -1;
+        if (i >= 0) tabs->setTabText(i, tr0(t.key));
+    }
+    ui.LoopInfiniteTests->setText(tr0("LOOP_INFINITE"));
+    ui.LoopInfiniteTests->setToolTip(tr0("LOOP_INFINITE_TOOLTIP"));
+    setKeyText(ui.loopCountLabel, "LOOP_COUNT");
+    ui.StartTestButton->setText(tr0("START_TESTS"));
+    ui.CancelTestButton->setText(tr0("CANCEL_TESTS"));
+    ui.locateNIC_Btn->setText(tr0("START_LOCATE_NIC"));
+    ui.saveLogBtn->setText(tr0("SAVE_LOGFILE"));
+    ui.MonitorStartButton->setText(tr0("TEST_CASE_START"));
+    ui.MonitorCancelButton->setText(tr0("CANCEL_TEXT"));
+    ui.ModeButtonGroup->setTitle(tr0("MODE"));
+    ui.PortButtonGroup->setTitle(tr0("PORT"));
+    ui.Repeater->setText(tr0("REPEATER"));
+    ui.Monitor->setText(tr0("MONITOR"));
+    ui.PortA->setText(QString());
+    ui.PortB->setText(tr0("PORT_B"));
+    const struct { QGroupBox* box; const char* key; } groups[] = {
+        {ui.Pci_ID_Box, "PCI_IDS"},          {ui.PCIDataBox, "PCI_DATA"},
+        {ui.MiscellaneousBox, "MISCELLANEOUS"}, {ui.DiagInfoBox, "DIAG_PROGRAM_INFO"},
+        {ui.NetDrvInfoBox, "DRIVER_INFO"},   {ui.NetAdapterSettingBox, "NETWORK_STATUS"},
+    };
+    for (const auto& g : groups) g.box->setTitle(tr0(g.key));
+    const struct { QLabel* label; const char* key; } labels[] = {
+        {ui.DeviceIDLabel, "DEVICE_ID"},     {ui.SubDeviceIDLabel, "SUBSYSTEM_ID"},
+        {ui.VendorIDLabel, "VENDOR_ID"},     {ui.SubVendorIDLabel, "SUBVENDOR_ID"},
+        {ui.IOBaseLabel, "IOBASE"},          {ui.SlotLabel, "SLOT"},
+        {ui.MemBaseLabel, "MEMBASE"},        {ui.SlotSizeLabel, "SLOTSIZE"},
+        {ui.IrqLabel, "IRQ"},                {ui.CLSLabel, "CACHE_LINE_SIZE"},
+        {ui.BusClockLabel, "BUS_CLOCK"},     {ui.LatencyLabel, "LATENCY"},
+        {ui.DiagVersionLabel, "VERSION_LABEL"}, {ui.DiagRelDateLabel, "RELEASE_DATE"},
+        {ui.NetDrvNameLabel, "NAME_LABEL"},  {ui.NetDrvDescLabel, "DESCRIPTION"},
+        {ui.NetDrvCopyrightLabel, "COPYRIGHT"}, {ui.NetDrvVersionLabel, "VERSION_LABEL"},
+        {ui.NetDrvRelDateLabel, "RELEASE_DATE"}, {ui.IpAddrLabel, "IP_ADDRESS"},
+        {ui.SubnetMaskLabel, "SUBNET_MASK"}, {ui.PortBLabel, "PORT_B"},
+        {ui.LinkStatusLabel, "LINK_LABEL"},  {ui.ActivityLabel, "ACTIVITY_LABEL"},
+        {ui.SpeedModeLabel, "LINK_SPEED"},   {ui.DuplexModeLabel, "DUPLEX"},
+    };
+    for (const auto& l : labels) setKeyText(l.label, l.key);
+    ui.SaveToFileButton->setText(tr0("SAVE_PCI_CONFIG_TO_FILE"));
+    ui.SaveToFileButton->setToolTip(tr0("SAVE_PCI_CONFIG_TO_FILE_TOOLTIP"));
+    ui.MibTable->setHorizontalHeaderLabels({tr0("STATISTIC_COUNTER_DESCRIPTION"), tr0("STATISTIC_COUNTER_VALUE")});
+    setVersionTexts();
+    for (QLabel* l : {ui.NetDrvNameText, ui.NetDrvDescText, ui.NetDrvCopyrightText, ui.NetDrvVersionText,
+                      ui.NetDrvRelDateText, ui.SpeedModeText, ui.SpeedModeTextB, ui.DuplexModeText,
+                      ui.DuplexModeTextB})
+        setKeyText(l, "NOT_AVAILABLE");
+
+    // Action texts: text, menu text, accelerator (the catalogue decides the
+    // shortcut). Qt keeps one text per action; the menu text wins.
+    const struct { QAction* action; const char* text; const char* menu; const char* accel; } actions[] = {
+        {ui.fileNewAction, "NEW_LOGFILE_TXT", "NEW_LOGFILE_MENU", "NEW_LOGFILE_ACCEL"},
+        {ui.fileOpenAction, "OPEN_SCRIPT_TXT", "OPEN_SCRIPT_MENU", "OPEN_SCRIPT_ACCEL"},
+        {ui.fileSaveAction, "SAVE_LOGFILE_TXT", "SAVE_LOGFILE_MENU", "SAVE_LOGFILE_ACCEL"},
+        {ui.fileSaveAsAction, "SAVE_AS_TXT", "SAVE_AS_MENU", "SAVE_AS_ACCEL"},
+        {ui.fileExitAction, "EXIT_TXT", "EXIT_MENU", "EXIT_ACCEL"},
+        {ui.helpAboutAction, "ABOUT_TXT", "ABOUT_MENU", "ABOUT_ACCEL"},
+        {ui.flashSaveAction, "SAVE_FPROM_TXT", "SAVE_FPROM_MENU", "SAVE_FPROM_ACCEL"},
+        {ui.flashLoadAction, "LOAD_FPROM_TXT", "LOAD_FPROM_MENU", "LOAD_FPROM_ACCEL"},
+        {ui.flashClearAction, "CLEAR_FPROM_TXT", "CLEAR_FPROM_MENU", "CLEAR_FPROM_ACCEL"},
+        {ui.vpdDisplayAction, "VIEW_VPD_TXT", "VIEW_VPD_MENU", "VIEW_VPD_ACCEL"},
+        {ui.vpdModifyAction, "EDIT_VPD_TXT", "EDIT_VPD_MENU", "EDIT_VPD_ACCEL"},
+        {ui.vpdDeleteKeywordsAction, "DELETE_VPD_TXT", "DELETE_VPD_MENU", "DELETE_VPD_ACCEL"},
+        {ui.helpManualAction, "HELP_TXT", nullptr, "HELP_ACCEL"},
+        {ui.fileCurrLog, "VIEW_LOGFILE_TXT", "VIEW_LOGFILE_MENU", "VIEW_LOGFILE_ACCEL"},
+        {ui.allTests, "ALL_TESTS_TXT", nullptr, nullptr},
+        {ui.connectivityTest, "CONNECTIVITY_TEST", nullptr, nullptr},
+    };
+    for (const auto& a : actions) {
+        a.action->setIconText(tr0(a.text));
+        a.action->setText(tr0(a.menu ? a.menu : a.text));
+        if (a.accel) a.action->setShortcut(QKeySequence(tr0(a.accel)));
+    }
+    ui.allTests->setToolTip(tr0("ALL_TESTS_TOOLTIP"));
+    ui.allTests->setStatusTip(tr0("ALL_TESTS_STATUSTIP"));
+    if (repeaterAction_) {
+        repeaterAction_->setText(tr0("REPEATER_MODE"));
+        repeaterAction_->setToolTip(tr0("REPEATER_MODE_TOOLTIP"));
+        repeaterAction_->setStatusTip(tr0("REPEATER_MODE_STATUSTIP"));
+        repeaterAction_->setShortcut(
+            QKeySequence(QCoreApplication::translate("HxDiagMainWindow", "CTRL_M", "Tests|Repeater")));
+    }
+    if (advancedCancelBtn_) advancedCancelBtn_->setText(tr0("CANCEL_TESTS"));
+    const struct { QMenu* menu; const char* key; } menus[] = {
+        {ui.fileMenu, "FILE_MENU"}, {ui.testMenu, "TEST_MENU"}, {ui.flashMenu, "FPROM_MENU"},
+        {ui.vpdMenu, "VPD_MENU"},   {ui.helpMenu, "HELP_MENU"},
+    };
+    for (const auto& m : menus) m.menu->setTitle(tr0(m.key));
+}
+
+void HxDiagMainWindow::setVersionTexts() {
+    ui.DiagVersionText->setText(QStringLiteral("v") + QLatin1String(startup::kVersion));
+    ui.DiagRelDateText->setText(QLatin1String(startup::kReleaseDate));
+}
+
+void HxDiagMainWindow::SetupMode() {
+    auto* tabs = ui.HxDiagDataTab;
+    if (advanced_) {
+        advancedTab_ = new QWidget(tabs);
+        advancedTab_->setObjectName("AdvancedTab");
+        auto* layout = new QVBoxLayout(advancedTab_);
+        layout->setObjectName("LayoutAdvanced");
+        layout->setContentsMargins(10, 10, 10, 10);
+        layout->setSpacing(6);
+        advancedTextEdit_ = new QTextEdit(advancedTab_);
+        advancedTextEdit_->setObjectName("AdvancedTextEdit");
+        advancedTextEdit_->setReadOnly(true);
+        advancedTextEdit_->setFocusPolicy(Qt::NoFocus);
+        QPalette p = advancedTextEdit_->palette();
+        p.setColor(QPalette::Text, QColor(0, 255, 0));
+        p.setColor(QPalette::Base, Qt::black);
+        advancedTextEdit_->setPalette(p);
+        QFont courier("Courier");
+        courier.setPointSizeF(8.5);
+        advancedTextEdit_->setFont(courier);
+        layout->addWidget(advancedTextEdit_);
+        advancedLineEdit_ = new HxLineEdit(advancedTab_);
+        advancedLineEdit_->setObjectName("AdvancedLineEdit");
+        layout->addWidget(advancedLineEdit_);
+        advancedCancelBtn_ = new HxPushButton(advancedTab_);
+        advancedCancelBtn_->setObjectName("AdvancedCancelBtn");
+        advancedCancelBtn_->setEnabled(false);
+        layout->addWidget(advancedCancelBtn_);
+        tabs->insertTab(tabs->count() - 1, advancedTab_, tr0("ADVANCED"));
+        advancedLineEdit_->setFocus();
+        connect(advancedLineEdit_, &HxLineEdit::fileExitSignal, this, &HxDiagMainWindow::fileExitSlot);
+        connect(advancedLineEdit_, &HxLineEdit::testCancelSignal, this, [this] { CancelTestSlot(); });
+        connect(advancedCancelBtn_, &HxPushButton::ButtonPressed, this, [this] { CancelTestSlot(); });
+        connect(advancedCancelBtn_, &QPushButton::pressed, this, [this] { CancelTestSlot(); });
+        repeaterAction_ = new QAction(this);
+        repeaterAction_->setObjectName("Repeater");
+        ui.testMenu->addAction(repeaterAction_);
+        repeaterAction_->setEnabled(true);
+        return;
+    }
+    tabs->removeTab(tabs->indexOf(ui.MonTab));
+    for (QAction* a : {ui.flashLoadAction, ui.flashClearAction}) {
+        ui.flashMenu->removeAction(a);
+        disconnect(a, &QAction::triggered, this, nullptr);
+    }
+    for (QAction* a : {ui.vpdModifyAction, ui.vpdDeleteKeywordsAction}) {
+        ui.vpdMenu->removeAction(a);
+        disconnect(a, &QAction::triggered, this, nullptr);
+    }
+    ui.fileMenu->removeAction(ui.fileOpenAction);
+    const QList<QAction*> left = ui.fileMenu->actions();
+    if (!left.isEmpty() && left.first()->isSeparator()) ui.fileMenu->removeAction(left.first());
+    disconnect(ui.fileOpenAction, &QAction::triggered, this, nullptr);
+}
+
+void HxDiagMainWindow::SetupTimer() {
+    const CAdapterInfo& config = CAdapterInfo::instance();
+    auto make = [this](int interval, void (HxDiagMainWindow::*slot)()) {
+        auto* t = new QTimer(this);
+        t->setInterval(interval);
+        connect(t, &QTimer::timeout, this, slot);
+        return t;
+    };
+    sensorTimer_ = make(config.pollInterval(), &HxDiagMainWindow::sensorTimerExpired);
+    adapterTimer_ = make(5000, &HxDiagMainWindow::adapterTimerExpired);
+    adapterTimer_->start();
+    locateTimer_ = make(1000, &HxDiagMainWindow::locateNICTimerExpired);
+    generalInfoTimer_ = make(1000, &HxDiagMainWindow::generalInfoTimerExpired);
+    mibTimer_ = make(config.statisticInterval(), &HxDiagMainWindow::mibTimerExpired);
+}
+
+// The page timers call the engine, which must not overlap a running job:
+// their ticks are skipped, not delayed.
+void HxDiagMainWindow::sensorTimerExpired() {
+    if (!jobRunning() && refresh_.sensors) refresh_.sensors();
+}
+void HxDiagMainWindow::generalInfoTimerExpired() {
+    if (!jobRunning() && refresh_.generalInfo) refresh_.generalInfo();
+}
+void HxDiagMainWindow::mibTimerExpired() {
+    if (!jobRunning() && refresh_.statistics) refresh_.statistics();
+}
+void HxDiagMainWindow::locateNICTimerExpired() {
+    if (refresh_.locate) refresh_.locate();
+}
+
+void HxDiagMainWindow::tabChanged(int index) {
+    QWidget* w = ui.HxDiagDataTab->widget(index);
+    sensorTimer_->stop();
+    generalInfoTimer_->stop();
+    mibTimer_->stop();
+    auto focusFirstEnabled = [](QWidget* a, QWidget* b) { (a->isEnabled() ? a : b)->setFocus(); };
+    if (w && w == advancedTab_) {
+        focusFirstEnabled(advancedLineEdit_, advancedCancelBtn_);
+    } else if (w == ui.MonTab) {
+        focusFirstEnabled(ui.MonitorStartButton, ui.MonitorCancelButton);
+    } else if (w == ui.TestTab) {
+        focusFirstEnabled(ui.StartTestButton, ui.CancelTestButton);
+    } else if (w == ui.ConfigTab) {
+        ui.SaveToFileButton->setFocus();
+    } else if (w == ui.SensorTab) {
+        sensorTimerExpired();
+        sensorTimer_->start();
+    } else if (w == ui.GeneralTab) {
+        generalInfoTimerExpired();
+        generalInfoTimer_->start();
+    } else if (w == ui.MibTab) {
+        const int width = ui.MibTable->viewport()->width();
+        if (portCount_ == 2) {
+            ui.MibTable->setColumnWidth(0, width * 6 / 10);
+            ui.MibTable->setColumnWidth(1, width * 2 / 10);
+            ui.MibTable->setColumnWidth(2, width * 2 / 10);
+        } else {
+            ui.MibTable->setColumnWidth(0, width * 8 / 10);
+            ui.MibTable->setColumnWidth(1, width * 2 / 10);
+        }
+        mibTimerExpired();
+        mibTimer_->start();
+    }
+}
+
+QTimer* HxDiagMainWindow::timer(Timer which) const {
+    switch (which) {
+    case Timer::Sensor: return sensorTimer_;
+    case Timer::Adapter: return adapterTimer_;
+    case Timer::Locate: return locateTimer_;
+    case Timer::GeneralInfo: return generalInfoTimer_;
+    case Timer::Statistics: return mibTimer_;
+    }
+    return nullptr;
+}
+
+// ---- ways out
+
+void HxDiagMainWindow::fileExit() {
+    if (state_.engineBusy) engine().TestCancel();
+    if (exitHooks_.clearJobs) exitHooks_.clearJobs();
+    const bool unsaved = exitHooks_.unsavedLog && exitHooks_.unsavedLog();
+    if (state_.scriptRunning || !unsaved || (exitHooks_.askSaveLog && exitHooks_.askSaveLog() == 1)) {
+        quitRequested_ = true;
+        QCoreApplication::quit();
+    }
+}
+
+void HxDiagMainWindow::fileExitSlot() { fileExit(); }
+
+void HxDiagMainWindow::closeEvent(QCloseEvent* e) {
+    if (state_.engineBusy) {
+        hx::HxDiagQuestionData q{QStringLiteral("TEST_STILL_RUNNING"), HXDG_BTN_YES, HXDG_BTN_NO, 0};
+        if (askQuestion(q) != HXDG_BTN_YES) {
+            e->ignore();
+            return;
+        }
+        engine().TestCancel();
+    }
+    const bool unsaved = exitHooks_.unsavedLog && exitHooks_.unsavedLog();
+    if (unsaved && exitHooks_.askSaveLog && exitHooks_.askSaveLog() == 0) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+int HxDiagMainWindow::askQuestion(const hx::HxDiagQuestionData& q) {
+    if (exitHooks_.ask) return exitHooks_.ask(q);
+    return hx::askEngineQuestion(this, startup::programTitle(), &q);
+}

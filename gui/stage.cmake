@@ -1,0 +1,47 @@
+# Stages what nicprobe reads at run time into the run directory: the three
+# XML data files, the compiled catalogues, the images and the help pages.
+
+set(NP_GUI_DATA config.xml adapterinfofile.xml testinfofile.xml)
+set(NP_STAGED)
+foreach(f ${NP_GUI_DATA})
+  if(EXISTS ${CMAKE_SOURCE_DIR}/data/${f})
+    add_custom_command(OUTPUT ${NP_RUN_DIR}/${f}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/data/${f} ${NP_RUN_DIR}/${f}
+      DEPENDS ${CMAKE_SOURCE_DIR}/data/${f})
+    list(APPEND NP_STAGED ${NP_RUN_DIR}/${f})
+  endif()
+endforeach()
+
+file(GLOB NP_HELP_PAGES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/help/*)
+foreach(f ${NP_HELP_PAGES})
+  get_filename_component(n ${f} NAME)
+  add_custom_command(OUTPUT ${NP_RUN_DIR}/help/${n}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${f} ${NP_RUN_DIR}/help/${n}
+    DEPENDS ${f})
+  list(APPEND NP_STAGED ${NP_RUN_DIR}/help/${n})
+endforeach()
+
+add_custom_target(nicprobe_stage ALL DEPENDS ${NP_STAGED})
+add_dependencies(nicprobe nicprobe_stage)
+
+# ---- catalogues: the key tables (one per translation context) become
+# diag_en.ts and diag_de.ts, which lrelease compiles into the run directory.
+add_executable(np_tsgen ${CMAKE_CURRENT_SOURCE_DIR}/i18n/tsgen.cpp)
+target_link_libraries(np_tsgen PRIVATE Qt5::Core)
+set_target_properties(np_tsgen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+
+file(GLOB NP_KEY_TABLES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/i18n/*.tsv)
+set(NP_TS ${CMAKE_CURRENT_BINARY_DIR}/diag_en.ts ${CMAKE_CURRENT_BINARY_DIR}/diag_de.ts)
+add_custom_command(OUTPUT ${NP_TS}
+  COMMAND np_tsgen ${CMAKE_CURRENT_BINARY_DIR} ${NP_KEY_TABLES}
+  DEPENDS np_tsgen ${NP_KEY_TABLES}
+  COMMENT "Generating the translation sources from the key tables")
+set(NP_QM)
+foreach(lang en de)
+  add_custom_command(OUTPUT ${NP_RUN_DIR}/diag_${lang}.qm
+    COMMAND Qt5::lrelease -silent ${CMAKE_CURRENT_BINARY_DIR}/diag_${lang}.ts -qm ${NP_RUN_DIR}/diag_${lang}.qm
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/diag_${lang}.ts)
+  list(APPEND NP_QM ${NP_RUN_DIR}/diag_${lang}.qm)
+endforeach()
+add_custom_target(nicprobe_catalogues ALL DEPENDS ${NP_QM})
+add_dependencies(nicprobe nicprobe_catalogues)

@@ -1,0 +1,45 @@
+// Frames inside the controller, between the DMA engines (descriptor rings,
+// list elements) and a port's MAC. The DMA engines gather a frame from host
+// memory and hand it to the port; the MAC sends it along the path the loop
+// settings and the cabling give (MAC FIFO, MAC, PHY, cable, far end) and puts
+// what it receives and accepts into the port's receive queue in buffer RAM,
+// where it waits until a receive DMA engine takes it. The receive queue holds
+// what its RAM-buffer share holds and drops only on overflow.
+//
+// The MAC side (sim/mac*.cpp) implements these functions; the DMA engines only
+// call them. All are called with the adapter model's lock held.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace sim {
+
+class AdapterModel;
+
+struct Frame {
+    // Destination address first. On transmit: the bytes the host handed over
+    // (the MAC pads and appends the FCS unless told not to). On receive: the
+    // bytes as stored in buffer RAM, with the FCS when the MAC keeps it.
+    std::vector<uint8_t> bytes;
+    uint32_t txFlags = 0;    // kTxNoFcs, ... (see below)
+    uint32_t rxStatus = 0;   // receive status word, in the MAC family's own layout
+    uint32_t timeStamp = 0;  // time-stamp timer value at the frame's end
+};
+
+// Transmit options the DMA engines pass from the descriptor or list element.
+constexpr uint32_t kTxNoFcs = 1u << 0;  // the host's bytes end with their own FCS
+constexpr uint32_t kTxNoPad = 1u << 1;  // do not pad a short frame to 60 bytes
+
+// Queue of a transmit hand-over.
+enum class TxQueue { Async, Sync };
+
+// Hands a gathered frame to the port. False when the port's transmit queue in
+// buffer RAM has no room (the DMA engine keeps the frame and retries later).
+bool portTransmit(AdapterModel& m, unsigned port, TxQueue q, Frame&& f);
+
+// The oldest frame waiting in the port's receive queue, or null.
+const Frame* portRxPeek(AdapterModel& m, unsigned port);
+// Removes the oldest waiting frame (after a receive DMA engine stored it).
+void portRxPop(AdapterModel& m, unsigned port);
+
+}  // namespace sim

@@ -1,0 +1,400 @@
+#include "sim/phy.h"
+
+#include <tuple>
+
+namespace sim {
+namespace {
+
+// One register of a PHY kind: value after reset, the bits software may
+// write; bits 15 and 9 of the control register clear themselves.
+struct PhyRegRow {
+    uint8_t reg;
+    uint16_t reset, writable;
+};
+
+const PhyRegRow kXmInternalRows[] = {
+    {0x00, 0x1000, 0xD300}, {0x01, 0x0109, 0}, {0x02, 0xD41C, 0}, {0x03, 0x0002, 0},
+    {0x04, 0x01E0, 0xB1E0}, {0x05, 0, 0},      {0x06, 0, 0},      {0x07, 0, 0x9FFF},
+    {0x08, 0, 0},           {0x0F, 0xC000, 0}, {0x10, 0, 0},
+};
+const PhyRegRow kBroadcomRows[] = {
+    {0x00, 0x1140, 0xFFC0}, {0x01, 0x7949, 0},      {0x02, 0x0020, 0},      {0x03, 0x6044, 0},
+    {0x04, 0x0001, 0xAC1F}, {0x05, 0, 0},           {0x06, 0, 0},           {0x07, 0, 0x97FF},
+    {0x08, 0, 0},           {0x09, 0x0300, 0xFF00}, {0x0A, 0, 0},           {0x0F, 0x3000, 0},
+    {0x10, 0x0002, 0xFFFF}, {0x11, 0, 0},           {0x12, 0, 0xFFFF},      {0x13, 0, 0x00FF},
+    {0x14, 0, 0xFFFF},      {0x15, 0, 0xFFFF},      {0x17, 0, 0xFFFF},      {0x18, 0x0400, 0xFFFF},
+    {0x19, 0, 0},           {0x1A, 0, 0},           {0x1B, 0, 0x7FFF},
+};
+const PhyRegRow kGmCopperRows[] = {
+    {0x00, 0x1140, 0xFFC0}, {0x01, 0x7949, 0},      {0x02, 0x0141, 0},      {0x03, 0x0C91, 0},
+    {0x04, 0x01E1, 0x2DFF}, {0x05, 0, 0},           {0x06, 0, 0},           {0x07, 0, 0xB7FF},
+    {0x08, 0, 0},           {0x09, 0x0300, 0xFF00}, {0x0A, 0, 0},           {0x0F, 0x3000, 0},
+    {0x10, 0x0068, 0xFFFF}, {0x11, 0, 0},           {0x12, 0, 0xFFF3},      {0x13, 0, 0},
+    {0x14, 0x0C60, 0xFFFF}, {0x15, 0, 0},           {0x16, 0, 0x00FF},      {0x18, 0x4100, 0xFF1F},
+    {0x19, 0, 0xFFFF},      {0x1A, 0, 0xFFFF},      {0x1B, 0, 0xD40F},      {0x1C, 0, 0},
+    {0x1D, 0, 0x003F},      {0x1E, 0, 0xFFFF},
+};
+
+// Registers whose reads clear them: the GM PHY's interrupt status and the
+// external PHY's.
+bool clearOnRead(PhyFlavour f, unsigned reg) {
+    return (f == PhyFlavour::GmCopper || f == PhyFlavour::GmFibre) ? reg == 0x13 : f == PhyFlavour::Broadcom && reg == 0x1A;
+}
+
+template <size_t N>
+const PhyRegRow* find(const PhyRegRow (&rows)[N], unsigned reg) {
+    for (const PhyRegRow& r : rows)
+        if (r.reg == reg) return &r;
+    return nullptr;
+}
+
+const PhyRegRow* rowOf(PhyFlavour f, unsigned reg) {
+    switch (f) {
+    case PhyFlavour::XmInternal:
+        return find(kXmInternalRows, reg);
+    case PhyFlavour::Broadcom:
+        return find(kBroadcomRows, reg);
+    default:
+        return find(kGmCopperRows, reg);
+    }
+}
+
+bool isGm(PhyFlavour f) { return f == PhyFlavour::GmCopper || f == PhyFlavour::GmFibre; }
+bool isFibre(PhyFlavour f) { return f == PhyFlavour::XmInternal || f == PhyFlavour::GmFibre; }
+
+constexpr uint16_t kCtrlReset = 0x8000, kCtrlLoop = 0x4000, kCtrlSpeedLsb = 0x2000, kCtrlAnEnable = 0x1000;
+constexpr uint16_t kCtrlRestart = 0x0200, kCtrlFull = 0x0100, kCtrlSpeedMsb = 0x0040;
+
+// The GM PHY's interrupt status bits.
+constexpr uint16_t kIrqAnError = 0x8000, kIrqSpeed = 0x4000, kIrqDuplex = 0x2000, kIrqAnDone = 0x0800,
+                   kIrqLink = 0x0400;
+
+// Time from a settled line to a link: a copper negotiation takes its link
+// pulses, a fibre negotiation and a forced link far less.
+uint64_t settleUs(const LineOffer& o) {
+    if (!o.autoneg) return 200000;
+    return o.fibre ? 300000 : 1500000;
+}
+
+uint8_t best(uint8_t abilities) {
+    for (uint8_t b = kAb1000Full; b; b >>= 1)
+        if (abilities & b) return b;
+    return 0;
+}
+
+bool isGigabit(uint8_t mode) { return mode & (kAb1000Full | kAb1000Half); }
+bool isFull(uint8_t mode) { return mode & (kAb10Full | kAb100Full | kAb1000Full); }
+
+}  // namespace
+
+bool LineOffer::operator==(const LineOffer& o) const {
+    return std::tie(signal, fibre, autoneg, abilities, pause, asymPause, manualRole, role, remoteFault) ==
+           std::tie(o.signal, o.fibre, o.autoneg, o.abilities, o.pause, o.asymPause, o.manualRole, o.role,
+                    o.remoteFault);
+}
+
+// Auto-negotiation takes the best mode both ends advertise, pause as the
+// pause resolution rules give it, and for 1000BASE-T the master/slave roles
+// (two ends of the same manual role, or one line seen from itself without a
+// manual master, fail). A forced end links with an end that runs its mode.
+LinkResult resolveLink(const LineOffer& self, const LineOffer& far, bool wrapped) {
+    LinkResult r;
+    r.partner = far;
+    if (!self.signal || !far.signal || self.fibre != far.fibre) return r;
+    if (self.autoneg && far.autoneg) {
+        r.mode = best(self.abilities & far.abilities);
+        if (!r.mode || self.remoteFault || far.remoteFault) return r;
+        if (self.pause && far.pause)
+            r.txPause = r.rxPause = true;
+        else if (!self.pause && self.asymPause && far.pause && far.asymPause)
+            r.txPause = true;
+        else if (self.pause && self.asymPause && !far.pause && far.asymPause)
+            r.rxPause = true;
+    } else if (self.autoneg || far.autoneg) {
+        // Parallel detection: only 10/100 copper lines and fibre have a line
+        // the negotiating end can recognise; it then runs half duplex.
+        const LineOffer& forced = self.autoneg ? far : self;
+        const LineOffer& neg = self.autoneg ? self : far;
+        uint8_t m = forced.abilities;
+        if (!self.fibre && (isGigabit(m) || !(neg.abilities & (m | (m >> 1) | (m << 1))))) return r;
+        r.mode = self.autoneg ? uint8_t(isGigabit(m) ? kAb1000Half : (m & (kAb10Half | kAb10Full)) ? kAb10Half : kAb100Half)
+                              : self.abilities;
+    } else {
+        bool sameSpeed = (self.abilities | (self.abilities << 1) | (self.abilities >> 1)) & far.abilities;
+        if (!self.fibre && !sameSpeed) return r;
+        r.mode = self.abilities;
+    }
+    if (isGigabit(r.mode) && !self.fibre) {
+        bool selfMaster = self.manualRole && self.role == MsRole::Master;
+        bool farMaster = far.manualRole && far.role == MsRole::Master;
+        if (wrapped) {
+            if (!selfMaster) {
+                r.msFault = true;
+                return r;
+            }
+        } else if (self.manualRole && far.manualRole && selfMaster == farMaster) {
+            r.msFault = true;
+            return r;
+        } else if (!self.manualRole && !far.manualRole) {
+            // Both ends drew their seeds: the lower port of the pair masters.
+            selfMaster = !farMaster;
+        } else if (!self.manualRole) {
+            selfMaster = !farMaster;
+        }
+        r.master = selfMaster;
+    }
+    r.up = true;
+    return r;
+}
+
+void PhyModel::setup(PhyKind kind, uint8_t chip) {
+    chip_ = chip;
+    switch (kind) {
+    case PhyKind::XmacInternal:
+        flavour_ = PhyFlavour::XmInternal;
+        break;
+    case PhyKind::XmacExternal:
+        flavour_ = PhyFlavour::Broadcom;
+        break;
+    case PhyKind::GmCopper:
+        flavour_ = PhyFlavour::GmCopper;
+        break;
+    case PhyKind::GmFibre:
+        flavour_ = PhyFlavour::GmFibre;
+        break;
+    }
+    powerOn();
+}
+
+void PhyModel::powerOn() {
+    for (auto& page : regs_) page.fill(0);
+    for (unsigned reg = 0; reg < 32; ++reg)
+        if (const PhyRegRow* row = rowOf(flavour_, reg))
+            for (auto& page : regs_) page[reg] = row->reset;
+    if (flavour_ == PhyFlavour::GmFibre) {
+        for (auto& page : regs_) {
+            page[1] = 0x0149;   // 1000Base-X: extended status, no 10/100 abilities
+            page[4] = 0x01E0;   // full, half, pause, asymmetric pause
+            page[0x0F] = 0xC000;
+        }
+    }
+    if (chip_ == 0xB7 && flavour_ == PhyFlavour::GmCopper)
+        for (auto& page : regs_) {
+            page[0] = 0x3100;   // a Fast Ethernet PHY: 100 Mbit/s, auto-negotiation
+            page[1] = 0x7809;
+        }
+    ext_.fill(0);
+    extAddr_ = 0;
+    link_ = LinkResult{};
+    pending_ = true;
+}
+
+// Chip 0xB3's GM PHY banks its registers by the page in register 0x16; the
+// line's registers sit on page 0 for copper and page 1 for fibre.
+unsigned PhyModel::pageOf(unsigned reg) const {
+    if (chip_ != 0xB3 || !isGm(flavour_) || reg == 0x16) return 0;
+    return regs_[0][0x16] & 7;
+}
+
+uint16_t& PhyModel::live(unsigned reg) {
+    unsigned media = (chip_ == 0xB3 && flavour_ == PhyFlavour::GmFibre) ? 1 : 0;
+    return regs_[media][reg];
+}
+
+void PhyModel::raise(uint16_t bits) {
+    if (isGm(flavour_)) live(0x13) |= bits;
+    if (flavour_ == PhyFlavour::Broadcom) live(0x1A) |= uint16_t(bits & kIrqLink ? 0x0002 : 0);
+}
+
+LineOffer PhyModel::offer() const {
+    LineOffer o;
+    const auto& r = regs_[(chip_ == 0xB3 && flavour_ == PhyFlavour::GmFibre) ? 1 : 0];
+    uint16_t ctrl = r[0];
+    o.signal = !held_ && !(ctrl & kCtrlLoop);
+    o.fibre = isFibre(flavour_);
+    o.autoneg = ctrl & kCtrlAnEnable;
+    uint16_t adv = r[4], gig = r[9];
+    if (o.fibre) {
+        if (o.autoneg) {
+            o.abilities = uint8_t((adv & 0x20 ? kAb1000Full : 0) | (adv & 0x40 ? kAb1000Half : 0));
+            o.pause = adv & 0x80;
+            o.asymPause = adv & 0x100;
+            o.remoteFault = adv & 0x3000;
+        } else {
+            o.abilities = (ctrl & kCtrlFull) ? kAb1000Full : kAb1000Half;
+        }
+        return o;
+    }
+    bool fastOnly = chip_ == 0xB7;
+    if (o.autoneg) {
+        o.abilities = uint8_t((adv & 0x20 ? kAb10Half : 0) | (adv & 0x40 ? kAb10Full : 0) | (adv & 0x80 ? kAb100Half : 0) |
+                              (adv & 0x100 ? kAb100Full : 0));
+        if (!fastOnly) o.abilities |= uint8_t((gig & 0x100 ? kAb1000Half : 0) | (gig & 0x200 ? kAb1000Full : 0));
+        o.pause = adv & 0x400;
+        o.asymPause = adv & 0x800;
+    } else {
+        bool full = ctrl & kCtrlFull;
+        if ((ctrl & kCtrlSpeedMsb) && !fastOnly)
+            o.abilities = full ? kAb1000Full : kAb1000Half;
+        else if (ctrl & kCtrlSpeedLsb)
+            o.abilities = full ? kAb100Full : kAb100Half;
+        else
+            o.abilities = full ? kAb10Full : kAb10Half;
+    }
+    o.manualRole = gig & 0x1000;
+    o.role = (gig & 0x0800) ? MsRole::Master : MsRole::Slave;
+    return o;
+}
+
+void PhyModel::setHeld(bool held, uint64_t nowUs) {
+    if (held == held_) return;
+    held_ = held;
+    if (held) powerOn();
+    held_ = held;
+    restart(nowUs);
+}
+
+void PhyModel::restart(uint64_t nowUs) {
+    changedUs_ = nowUs;
+    if (link_.up) raise(kIrqLink);
+    link_ = LinkResult{};
+    pending_ = true;
+}
+
+unsigned PhyModel::speedMbps() const {
+    if (!link_.up) return 0;
+    if (link_.mode & (kAb1000Full | kAb1000Half)) return 1000;
+    return (link_.mode & (kAb100Full | kAb100Half)) ? 100 : 10;
+}
+
+// The line settles: a change of either end's offer (or of the cable) drops
+// the link and starts again; the link comes up once the line has been steady
+// for the negotiation's time. A PHY looping inside links with itself at once.
+void PhyModel::settle(const LineOffer& far, bool wrapped, bool dead, uint64_t nowUs) {
+    LineOffer self = offer();
+    bool changed = far != lastFar_ || self != lastSelf_ || wrapped != lastWrapped_ || dead != lastDead_;
+    lastFar_ = far;
+    lastSelf_ = self;
+    lastWrapped_ = wrapped;
+    lastDead_ = dead;
+    if (changed) restart(nowUs);
+    if (held_) return;
+    if (loopback()) {
+        if (link_.up) return;
+        LineOffer me = self;
+        me.signal = true;
+        me.manualRole = true;
+        me.role = MsRole::Master;
+        LinkResult r = resolveLink(me, me, true);
+        if (r.up) applyLink(r);
+        return;
+    }
+    if (link_.up || !pending_ || dead) return;
+    if (nowUs < changedUs_ + settleUs(self)) return;
+    LinkResult r = resolveLink(self, far, wrapped);
+    if (r.up) {
+        applyLink(r);
+        return;
+    }
+    if (r.msFault) {
+        if (isGm(flavour_)) raise(kIrqAnError);
+        live(0x0A) = uint16_t(live(0x0A) | 0x8000);
+    }
+    pending_ = false;  // nothing resolves until either end changes
+}
+
+// The result shows in the status registers of the PHY's kind.
+void PhyModel::applyLink(const LinkResult& r) {
+    link_ = r;
+    pending_ = false;
+    const LineOffer& p = r.partner;
+    bool full = isFull(r.mode);
+    bool gig = isGigabit(r.mode);
+    uint16_t lp = 0;
+    if (isFibre(flavour_)) {
+        lp = uint16_t((p.abilities & kAb1000Full ? 0x20 : 0) | (p.abilities & kAb1000Half ? 0x40 : 0) |
+                      (p.pause ? 0x80 : 0) | (p.asymPause ? 0x100 : 0) | (p.remoteFault ? 0x1000 : 0));
+    } else {
+        lp = uint16_t(0x0001 | (p.abilities & kAb10Half ? 0x20 : 0) | (p.abilities & kAb10Full ? 0x40 : 0) |
+                      (p.abilities & kAb100Half ? 0x80 : 0) | (p.abilities & kAb100Full ? 0x100 : 0) |
+                      (p.pause ? 0x400 : 0) | (p.asymPause ? 0x800 : 0));
+    }
+    if (!p.autoneg) lp = 0;
+    else lp |= 0x4000;  // acknowledge
+    live(5) = lp;
+    live(6) = p.autoneg ? 0x0001 : 0;
+    live(1) = uint16_t(live(1) | 0x0004 | (offer().autoneg || loopback() ? 0x0020 : 0));
+    if (!isFibre(flavour_))
+        live(0x0A) = uint16_t((r.master ? 0x4000 : 0) | (gig ? 0x3000 : 0) | (p.abilities & kAb1000Full ? 0x0800 : 0) |
+                              (p.abilities & kAb1000Half ? 0x0400 : 0));
+    switch (flavour_) {
+    case PhyFlavour::XmInternal:
+        live(0x10) = full ? 0x20 : 0x40;
+        anDoneLatch = true;
+        break;
+    case PhyFlavour::Broadcom: {
+        uint16_t hcd = gig ? (full ? 0x700 : 0x600) : (r.mode & kAb100Full) ? 0x500 : (r.mode & kAb100Half) ? 0x300
+                                                                                : full ? 0x200 : 0x100;
+        live(0x19) = uint16_t(0x8000 | hcd | 0x0004 | (r.txPause ? 1 : 0) | (r.rxPause ? 2 : 0));
+        live(0x11) = uint16_t(live(0x11) | 0x0100);
+        raise(kIrqLink);
+        break;
+    }
+    case PhyFlavour::GmCopper:
+    case PhyFlavour::GmFibre: {
+        uint16_t speed = gig ? 0x8000 : (r.mode & (kAb100Full | kAb100Half)) ? 0x4000 : 0;
+        unsigned pauseShift = chip_ == 0xB3 ? 8 : 2;
+        uint16_t pause = uint16_t((r.rxPause ? 1u : 0u) << pauseShift | (r.txPause ? 2u : 0u) << pauseShift);
+        live(0x11) = uint16_t(speed | (full ? 0x2000 : 0) | 0x0800 | 0x0400 | pause);
+        raise(uint16_t(kIrqLink | kIrqSpeed | kIrqDuplex | (offer().autoneg ? kIrqAnDone : 0)));
+        break;
+    }
+    }
+}
+
+uint16_t PhyModel::read(unsigned reg, uint64_t) {
+    reg &= 0x1F;
+    if (isGm(flavour_) && reg == 0x1E) return ext_[extAddr_ & 0x1F];
+    unsigned page = pageOf(reg);
+    bool media = page == 0 || (chip_ == 0xB3 && flavour_ == PhyFlavour::GmFibre && page == 1);
+    uint16_t& cell = media ? live(reg) : regs_[page][reg];
+    uint16_t v = cell;
+    if (media && reg == 1 && !link_.up) v = uint16_t(v & ~0x0024);
+    if (media && reg == 0x11 && isGm(flavour_) && !link_.up) v = uint16_t(v & ~0x0C00);
+    if (media && clearOnRead(flavour_, reg)) cell = 0;
+    return v;
+}
+
+void PhyModel::write(unsigned reg, uint16_t value, uint64_t nowUs) {
+    reg &= 0x1F;
+    if (isGm(flavour_) && reg == 0x1D) extAddr_ = value & 0x3F;
+    if (isGm(flavour_) && reg == 0x1E) {
+        ext_[extAddr_ & 0x1F] = value;
+        return;
+    }
+    const PhyRegRow* row = rowOf(flavour_, reg);
+    uint16_t writable = row ? row->writable : 0;
+    unsigned page = pageOf(reg);
+    bool media = page == 0 || (chip_ == 0xB3 && flavour_ == PhyFlavour::GmFibre && page == 1);
+    if (!media) {
+        regs_[page][reg] = value;  // the other pages' settings: stored
+        return;
+    }
+    uint16_t& cell = live(reg);
+    cell = uint16_t((cell & ~writable) | (value & writable));
+    if (reg != 0) return;
+    if (value & kCtrlReset) {
+        // A reset restores the line settings the registers hold after power-on,
+        // except the control bits written with it, and starts the line again.
+        uint16_t kept = uint16_t(cell & ~(kCtrlReset | kCtrlRestart));
+        link_ = LinkResult{};
+        live(5) = 0;
+        live(1) = rowOf(flavour_, 1) ? live(1) & ~0x0024 : 0;
+        cell = kept;
+        restart(nowUs);
+    }
+    if (value & kCtrlRestart) restart(nowUs);
+    cell = uint16_t(cell & ~(kCtrlReset | kCtrlRestart));
+}
+
+}  // namespace sim

@@ -1,0 +1,203 @@
+#include "sim/wire.h"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "platform/clock.h"
+#include "sim/adapter.h"
+#include "sim/mac.h"
+#include "sim/sim.h"
+
+namespace sim {
+namespace wire {
+namespace {
+
+struct TestPeer {
+    LinkPeer line;
+    std::function<void(const std::vector<uint8_t>&)> onFrame;
+};
+
+struct Station {
+    MacModel* mac = nullptr;
+    std::array<LineOffer, kMacPorts> offers{};
+    std::deque<std::pair<unsigned, std::vector<uint8_t>>> inbox;
+};
+
+// Every adapter's ports by adapter name, and the test peers by port.
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, Station> stations;
+    std::map<std::pair<std::string, unsigned>, std::shared_ptr<TestPeer>> peers;
+};
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+// A station on the line that negotiates everything its medium offers,
+// symmetric and asymmetric pause, and leaves the 1000BASE-T role to the port.
+LineOffer stationOffer(bool fibre) {
+    LineOffer o;
+    o.signal = true;
+    o.fibre = fibre;
+    o.autoneg = true;
+    o.abilities = fibre ? uint8_t(kAb1000Full | kAb1000Half) : uint8_t(0x3F);
+    o.pause = o.asymPause = true;
+    return o;
+}
+
+LineOffer peerOffer(const LinkPeer& p, bool fibre) {
+    LineOffer o;
+    o.signal = p.present;
+    o.fibre = fibre;
+    o.autoneg = p.autoneg;
+    o.abilities = fibre ? uint8_t(p.abilities & (kAb1000Full | kAb1000Half)) : p.abilities;
+    o.pause = p.pause;
+    o.asymPause = p.asymPause;
+    o.manualRole = p.master;
+    o.role = p.master ? MsRole::Master : MsRole::Auto;
+    return o;
+}
+
+std::shared_ptr<TestPeer> peerOf(const std::string& adapter, unsigned port) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.peers.find({adapter, port});
+    return it == r.peers.end() ? nullptr : it->second;
+}
+
+// Wire time: preamble, frame and inter-frame gap at the line's rate.
+void spendWireTime(size_t bytes, unsigned mbps) {
+    static thread_local uint64_t ns = 0;
+    ns += (bytes + 20) * 8 * 1000 / (mbps ? mbps : 1000);
+    if (ns >= 1000) {
+        plat::clockSpendUs(ns / 1000);
+        ns %= 1000;
+    }
+}
+
+}  // namespace
+
+void attach(MacModel& mac) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.stations[mac.adapter] = Station{};
+    r.stations[mac.adapter].mac = &mac;
+}
+
+void detach(MacModel& mac) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.stations.find(mac.adapter);
+    if (it != r.stations.end() && it->second.mac == &mac) r.stations.erase(it);
+}
+
+void publish(MacModel& mac, unsigned port, const LineOffer& offer) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.stations.find(mac.adapter);
+    if (it != r.stations.end() && port < kMacPorts) it->second.offers[port] = offer;
+}
+
+FarEnd farEnd(AdapterModel& m, unsigned port) {
+    MacPort& p = m.mac.ports[port];
+    bool fibre = p.phy.flavour() == PhyFlavour::XmInternal || p.phy.flavour() == PhyFlavour::GmFibre;
+    FarEnd f;
+    if (auto peer = peerOf(m.name, port)) {
+        f.offer = peerOffer(peer->line, fibre);
+        return f;
+    }
+    switch (p.cable.kind) {
+    case CableKind::None:
+        break;
+    case CableKind::Wrap:
+        f.offer = p.phy.offer();
+        f.wrapped = true;
+        break;
+    case CableKind::Repeater:
+        f.offer = stationOffer(fibre);
+        break;
+    case CableKind::Port:
+        if (p.cable.peerAdapter == m.name && p.cable.peerPort < m.mac.portCount) {
+            f.offer = m.mac.ports[p.cable.peerPort].phy.offer();
+        } else {
+            Registry& r = registry();
+            std::lock_guard<std::mutex> lock(r.mutex);
+            auto it = r.stations.find(p.cable.peerAdapter);
+            if (it != r.stations.end() && p.cable.peerPort < kMacPorts) f.offer = it->second.offers[p.cable.peerPort];
+        }
+        break;
+    }
+    return f;
+}
+
+void send(AdapterModel& m, unsigned port, std::vector<uint8_t>&& frame) {
+    MacPort& p = m.mac.ports[port];
+    spendWireTime(frame.size(), p.phy.speedMbps());
+    if (auto peer = peerOf(m.name, port)) {
+        if (peer->onFrame) peer->onFrame(frame);
+        return;
+    }
+    switch (p.cable.kind) {
+    case CableKind::None:
+        return;  // into an open socket
+    case CableKind::Wrap:
+    case CableKind::Repeater:
+        mac::receiveFromWire(m, port, std::move(frame));
+        return;
+    case CableKind::Port:
+        if (p.cable.peerAdapter == m.name) {
+            if (p.cable.peerPort < m.mac.portCount) mac::receiveFromWire(m, p.cable.peerPort, std::move(frame));
+            return;
+        }
+        break;
+    }
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.stations.find(p.cable.peerAdapter);
+    if (it != r.stations.end()) it->second.inbox.emplace_back(p.cable.peerPort, std::move(frame));
+}
+
+void takeInbox(AdapterModel& m) {
+    std::deque<std::pair<unsigned, std::vector<uint8_t>>> frames;
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        auto it = r.stations.find(m.name);
+        if (it == r.stations.end() || it->second.inbox.empty()) return;
+        frames.swap(it->second.inbox);
+    }
+    for (auto& f : frames)
+        if (f.first < m.mac.portCount && m.mac.ports[f.first].phy.linkUp())
+            mac::receiveFromWire(m, f.first, std::move(f.second));
+}
+
+}  // namespace wire
+
+void attachPeer(const std::string& adapter, unsigned port, const LinkPeer& peer,
+                std::function<void(const std::vector<uint8_t>&)> onFrame) {
+    auto p = std::make_shared<wire::TestPeer>();
+    p->line = peer;
+    p->onFrame = std::move(onFrame);
+    wire::Registry& r = wire::registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.peers[{adapter, port}] = p;
+}
+
+void detachPeer(const std::string& adapter, unsigned port) {
+    wire::Registry& r = wire::registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.peers.erase({adapter, port});
+}
+
+void peerSend(const std::string& adapter, unsigned port, std::vector<uint8_t> frame) {
+    wire::Registry& r = wire::registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.stations.find(adapter);
+    if (it != r.stations.end()) it->second.inbox.emplace_back(port, std::move(frame));
+}
+
+}  // namespace sim

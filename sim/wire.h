@@ -1,0 +1,36 @@
+// The cables behind the ports: nothing, a wrap plug, the adapter's other
+// port, a port of another adapter, a repeater station that returns each
+// frame, or a peer a test attaches (sim/sim.h). Frames bound for another
+// adapter wait in its inbox here (this file's own lock) until that adapter
+// catches up, so no model ever takes another model's lock.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "sim/phy.h"
+
+namespace sim {
+
+class AdapterModel;
+class MacModel;
+
+namespace wire {
+
+void attach(MacModel& mac);
+void detach(MacModel& mac);
+// What the far end of the port's cable sends on the line; `wrapped` when
+// the port sees its own signal (wrap plug).
+struct FarEnd {
+    LineOffer offer;
+    bool wrapped = false;
+};
+FarEnd farEnd(AdapterModel& m, unsigned port);
+// The port's own line offer, for the far ends that read it.
+void publish(MacModel& mac, unsigned port, const LineOffer& offer);
+// A frame leaves the port on its cable (FCS included).
+void send(AdapterModel& m, unsigned port, std::vector<uint8_t>&& frame);
+// Frames other adapters and test peers sent to this adapter's ports.
+void takeInbox(AdapterModel& m);
+
+}  // namespace wire
+}  // namespace sim

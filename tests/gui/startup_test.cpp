@@ -1,0 +1,91 @@
+// The program's start on the simulated machine with the real engine and the
+// staged data files: the window comes up with the first usable adapter
+// selected and its pages filled; then every page is written as a picture
+// under the build folder (screenshots/) for review, and the shutdown leaves
+// the engine stopped.
+#include <QtTest>
+
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QTabWidget>
+
+#include <cstdlib>
+#include <unistd.h>
+
+#include "config.h"
+#include "enginecalls.h"
+#include "mainwindow.h"
+#include "startup.h"
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<HxDiagMainWindow> window;
+
+    // Each test function may run in a process of its own.
+    bool startWindow() {
+        if (window) return true;
+        window = std::make_unique<HxDiagMainWindow>();
+        window->show();
+        return !window->constructionFailed() && window->selectFirstAdapter();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(chdir(NP_RUN_DIR) == 0);
+        setenv("NICPROBE_MACHINE", NP_RUN_DIR "/machine.json", 1);
+        for (const char* f : {"config.xml", "adapterinfofile.xml", "testinfofile.xml"})
+            QVERIFY2(QFile::exists(f), f);
+        CAdapterInfo& c = CAdapterInfo::instance();
+        QVERIFY(c.loadConfig("./config.xml"));
+        QVERIFY(c.loadAdapterInfo("./adapterinfofile.xml", "en"));
+        QVERIFY(c.loadTestInfo("./testinfofile.xml", "en"));
+        startup::setProgramName(c.name());
+        QCOMPARE(engine().CoreInit(), 0);
+    }
+
+    void cleanupTestCase() {
+        window.reset();
+        QCOMPARE(engine().CoreDeinit(), 0);
+    }
+
+    // Every adapter of the machine that its network driver lists is on the
+    // list; the first usable one is selected, with its VPD name on the label.
+    void firstAdapterSelected() {
+        QVERIFY(startWindow());
+        auto& f = window->form();
+        QVERIFY(f.AdapterListBox->count() >= 8);
+        const HxDgCardInfo* card = window->selectedCard();
+        QVERIFY(card);
+        QCOMPARE(window->cardLabelText(), QString::fromLatin1(card->VpdName));
+        QVERIFY(!window->cardLabelText().isEmpty());
+        QCOMPARE(f.VendorIDText->text(), QString::asprintf("%4.4X", card->VendorId));
+        QCOMPARE(f.MemBaseText->text(), QString::asprintf("%8.8X", card->MemBase));
+        QCOMPARE(window->portCount(), QString::fromLatin1(window->selectedInfo().PortCountText).toInt());
+        QVERIFY(window->portCount() >= 1);
+        QVERIFY(f.TestCasesListView->topLevelItemCount() > 0);
+        auto* tabs = f.HxDiagDataTab;
+        for (int i = 0; i < tabs->count(); ++i) QVERIFY(tabs->isTabEnabled(i));
+        QCOMPARE(tabs->count(), 7);  // normal mode: no monitor page
+    }
+
+    // One picture of each page: build*/screenshots/<page>.png.
+    void screenshots() {
+        QVERIFY(startWindow());
+        const QString out = QDir(NP_RUN_DIR "/..").absoluteFilePath("screenshots");
+        QVERIFY(QDir().mkpath(out));
+        auto* tabs = window->form().HxDiagDataTab;
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            const QString name = tabs->widget(i)->objectName();
+            const QString file = out + "/" + name + ".png";
+            QVERIFY2(window->grab().save(file), qPrintable(file));
+            QVERIFY(QFileInfo(file).size() > 0);
+        }
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "startup_test.moc"

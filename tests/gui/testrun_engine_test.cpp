@@ -1,0 +1,196 @@
+// One test run on the simulated machine with the real engine: the progress
+// sweep 1901 as a sub-test of a test entry, through the real worker, with
+// the engine's own callbacks posting to the run. The run's lock level is
+// taken and given back once, and the engine accepts both.
+#include <QtTest>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <atomic>
+#include <cstdarg>
+#include <cstdlib>
+
+#include "config.h"
+#include "enginecalls.h"
+#include "events.h"
+#include "log.h"
+#include "logoutput.h"
+#include "messages.h"
+#include "question.h"
+#include "testrun.h"
+#include "worker.h"
+
+using namespace hx;
+
+namespace {
+
+QObject* g_window = nullptr;
+QList<int> g_lockResults, g_unlockResults;
+
+int32_t countedLock() {
+    const int32_t r = realEngine().LockAdapter();
+    g_lockResults << r;
+    return r;
+}
+int32_t countedUnlock() {
+    const int32_t r = realEngine().UnlockAdapter();
+    g_unlockResults << r;
+    return r;
+}
+
+void progress(int percent) { postProgress(g_window, percent); }
+int print(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    postText(g_window, OutputTextEvent, format, args);
+    va_end(args);
+    return 0;
+}
+
+class View : public HxSubTestView {
+public:
+    void setTestName(const QString& n) override { name = n; }
+    QString testName() const override { return name; }
+    void setTestCase(int n) override { number = n; }
+    int testCase() const override { return number; }
+    void setTotalSteps(int) override {}
+    void setProgress(int v) override { progressSeen << v; }
+    void setChecked(bool on) override { checked = on; }
+    bool isChecked() const override { return checked; }
+    void setCheckEnabled(bool) override {}
+    void setResultImage(const QString& p) override { image = p; }
+    void setResultText(const QString& t) override { result = t; }
+    QString resultText() const override { return result; }
+    int fittedNameFontSize() const override { return 9; }
+    void setTestNameFontSize(int) override {}
+    void setShown(bool on) override { shown = on; }
+    bool isShown() const override { return shown; }
+    QString name, image, result;
+    QList<int> progressSeen;
+    int number = 0;
+    bool checked = false, shown = false;
+};
+
+class NoDialogs : public HxLogDialogs {
+public:
+    QString saveFileName(const QString&, const QString&, const QString&) override { return QString(); }
+    QString openFileName(const QString&, const QString&, const QString&) override { return QString(); }
+    int ask(const HxDiagQuestionData&) override { return 2; }
+    void critical(const QString&, const char*) override {}
+    int fileExists(const QString&) override { return 2; }
+    void showLogPage() override {}
+};
+
+class Window : public QObject, public HxTestRunHost {
+public:
+    const TestRecord* testInfo(int number) const override { return number == 1 ? &entry : nullptr; }
+    std::optional<QVector<int>> adapterTests(const QString&) const override { return QVector<int>{1}; }
+    QString underBasePath(const QString& f) const override { return f; }
+    bool advancedMode() const override { return false; }
+    bool selectedCardAsfCapable() const override { return false; }
+    QString programTitle() const override { return QString(); }
+    void enableControls(bool) override {}
+    void showTestPage() override {}
+    void queueTestJob(int number, HxSubTestView* widget) override { worker->append(number, widget); }
+    void setCancelFlag(bool on) override { cancel = on; }
+    bool engineBusy() const override { return busy; }
+    void critical(const QString&) override {}
+    int ask(const HxDiagQuestionData&) override { return 1; }
+
+    TestRecord entry;
+    HxWorkerThread* worker = nullptr;
+    std::atomic<bool> cancel{false}, busy{false};
+    HxDiagJob* currentJob = nullptr;
+    HxDiagEventHandlers handlers;
+
+protected:
+    void customEvent(QEvent* e) override { dispatchDiagEvent(e, handlers); }
+};
+
+}  // namespace
+
+class TestRunEngineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void progressSweepPasses();
+};
+
+void TestRunEngineTest::initTestCase() {
+    setenv("NICPROBE_MACHINE", NP_RUN_DIR "/machine.json", 1);
+    QCOMPARE(engine().CoreInit(), 0);
+}
+
+void TestRunEngineTest::cleanupTestCase() { QCOMPARE(engine().CoreDeinit(), 0); }
+
+void TestRunEngineTest::progressSweepPasses() {
+    const HxDgPciIdPair ids[] = {{0x1D5A, 0}, {0, 0}};
+    HxDgCardInfo* cards = engine().ListCards(ids);
+    QVERIFY(cards);
+    bool selected = false;
+    for (HxDgCardInfo* c = cards; c->VendorId != 0 && !selected; ++c)
+        selected = c->Valid && !c->InUse && engine().SelectCard(c) == 0;
+    QVERIFY(selected);
+
+    engine().LockAdapter = countedLock;
+    engine().UnlockAdapter = countedUnlock;
+    Window window;
+    g_window = &window;
+    HxQuestionChannel questions;
+    HxWorkerThread worker;
+    window.worker = &worker;
+    window.entry.testName = QStringLiteral("PROGRESS");
+    window.entry.subTests.append({QStringLiteral("SWEEP"), QString(), 1901});
+    HxWorkerLinks links;
+    links.cancel = &window.cancel;
+    links.engineBusy = &window.busy;
+    links.currentJob = &window.currentJob;
+    links.questions = &questions;
+    worker.setLinks(links);
+    HxDgCallbacks callbacks{};
+    callbacks.Print = print;
+    callbacks.Progress = progress;
+    worker.setCallbacks(callbacks);
+    static const HxDgRunOptions options{0, 0};
+    worker.setRunOptions(&options);
+
+    QWidget page;
+    std::array<View, kSubTestWidgets> views{};
+    HxTestPageWidgets w;
+    w.list = new QTreeWidget(&page);
+    w.baseBox = new QGroupBox(&page);
+    w.loopInfinite = new QCheckBox(&page);
+    w.startButton = new QPushButton(&page);
+    w.cancelButton = new QPushButton(&page);
+    for (int k = 0; k < kSubTestWidgets; ++k) w.subTests[k] = &views[k];
+    NoDialogs dialogs;
+    HxLog log(nullptr, dialogs);
+    QMutex mutex;
+    HxOutputView output(nullptr, mutex);
+    HxTestRun run(w, window, log, output);
+    window.handlers.testRun = &run;
+    worker.start(&window);
+
+    run.setupTestList(QStringLiteral("any"));
+    w.list->setCurrentItem(w.list->topLevelItem(0));
+    run.StartTestSlot();
+    QTRY_VERIFY_WITH_TIMEOUT(!run.testRunning(), 60000);
+    worker.stop();
+    g_window = nullptr;
+
+    QCOMPARE(views[0].image, QStringLiteral("images/passed.png"));
+    QVERIFY(!views[0].progressSeen.isEmpty());
+    QCOMPARE(views[0].progressSeen.last(), 100);
+    QCOMPARE(g_lockResults, QList<int>{0});
+    QCOMPARE(g_unlockResults, QList<int>{0});
+    QVERIFY(!QApplication::overrideCursor());
+    engine() = realEngine();
+}
+
+QTEST_MAIN(TestRunEngineTest)
+#include "testrun_engine_test.moc"

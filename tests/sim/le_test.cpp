@@ -1,0 +1,443 @@
+// The list-element engine of the second-generation chips: which elements a
+// prefetch unit takes (put and get indices, ownership), which it refuses with
+// its interrupt, what the status unit writes for received and transmitted
+// frames, and DMA that leaves the arena.
+//
+// The port's MAC is replaced by a stand-in of this program (the frame.h
+// functions), so that the frames the units hand over and take are the test's.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+
+#include "adaptertest.h"
+#include "regmap/blocks.h"
+#include "sim/arena.h"
+#include "sim/frame.h"
+#include "sim/le.h"
+#include "sim/sim.h"
+#include "simtest.h"
+
+namespace {
+
+// ---- the MAC stand-in -----------------------------------------------------------
+struct Sent {
+    unsigned port;
+    sim::TxQueue queue;
+    std::vector<uint8_t> bytes;
+};
+struct StandInMac {
+    std::vector<Sent> sent;
+    std::deque<sim::Frame> waiting[2];
+    bool full = false;
+};
+StandInMac g_mac;
+
+}  // namespace
+
+namespace sim {
+bool portTransmit(AdapterModel&, unsigned port, TxQueue q, Frame&& f) {
+    if (g_mac.full) return false;
+    g_mac.sent.push_back({port, q, std::move(f.bytes)});
+    return true;
+}
+const Frame* portRxPeek(AdapterModel&, unsigned port) {
+    return port < 2 && !g_mac.waiting[port].empty() ? &g_mac.waiting[port].front() : nullptr;
+}
+void portRxPop(AdapterModel&, unsigned port) {
+    if (port < 2 && !g_mac.waiting[port].empty()) g_mac.waiting[port].pop_front();
+}
+}  // namespace sim
+
+namespace {
+
+using simtest::Window;
+
+// Queue slots (queue base / 0x80) and their window bases.
+constexpr unsigned kRx0 = 0, kRx1 = 1, kSync0 = 4, kAsync0 = 5, kSync1 = 6, kAsync1 = 7;
+uint32_t bmu(unsigned slot) { return 0x400 + slot * 0x80; }
+
+constexpr uint32_t kStart = 0x100, kAckQueueIrq = 0x400;
+constexpr uint32_t kIrqSource = 0x0008, kHwErrSource = 0x0010;
+
+struct Element {
+    uint32_t data;
+    uint16_t length;
+    uint8_t control, opcode;
+};
+
+class ListElements : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_mac = StandInMac{};
+        simtest::boot();
+        w = simtest::window("p1");
+        ASSERT_TRUE(sim::arenaAlloc(256 * 1024, &mem));
+    }
+
+    uint8_t* at(uint32_t offset) const { return reinterpret_cast<uint8_t*>(uintptr_t(mem.user + offset)); }
+    uint32_t phys(uint32_t offset) const { return mem.phys + offset; }
+
+    // The set-up the engine makes: unit reset, ring, indices 0, unit running;
+    // the queue's BMU started.
+    void setUpQueue(unsigned slot, uint32_t ringPhys, unsigned size) {
+        uint32_t b = bmu(slot);
+        w.wr(b + 0x34, 4, kStart);
+        w.wr(b + 0x50, 4, 1);
+        w.wr(b + 0x50, 4, 6);
+        w.wr(b + 0x54, 2, size - 1);
+        w.wr(b + 0x58, 4, ringPhys);
+        w.wr(b + 0x5C, 4, 0);
+        w.wr(b + 0x60, 2, 0);
+        w.wr(b + 0x64, 2, 0);
+        w.wr(b + 0x50, 4, 10);
+    }
+    void setUpStatus(uint32_t ringPhys, unsigned size) {
+        for (uint32_t v : {1u, 2u, 4u}) w.wr(0x0E80, 4, v);
+        w.wr(0x0E88, 4, ringPhys);
+        w.wr(0x0E8C, 4, 0);
+        w.wr(0x0E84, 2, size - 1);
+        w.wr(0x0E9C, 2, 0);
+        w.wr(0x0E80, 4, (w.rd(0x0E80) & ~5u) | 0xA);
+    }
+    void write(uint32_t ringOffset, unsigned index, const Element& e) {
+        uint8_t* p = at(ringOffset + index * 8);
+        std::memcpy(p, &e.data, 4);
+        std::memcpy(p + 4, &e.length, 2);
+        p[6] = e.control;
+        p[7] = e.opcode;
+    }
+    Element read(uint32_t ringOffset, unsigned index) const {
+        Element e{};
+        const uint8_t* p = at(ringOffset + index * 8);
+        std::memcpy(&e.data, p, 4);
+        std::memcpy(&e.length, p + 4, 2);
+        e.control = p[6];
+        e.opcode = p[7];
+        return e;
+    }
+    // The arena's highest page: 4 KB blocks are taken until none is left,
+    // and all but the last given back.
+    static sim::ArenaBlock lastPage() {
+        std::vector<sim::ArenaBlock> taken;
+        sim::ArenaBlock b;
+        while (sim::arenaAlloc(sim::kArenaPage, &b)) taken.push_back(b);
+        for (size_t i = 0; i + 1 < taken.size(); ++i) sim::arenaFree(taken[i].user);
+        return taken.empty() ? sim::ArenaBlock{} : taken.back();
+    }
+    uint32_t get(unsigned slot) const { return w.rd(bmu(slot) + 0x60, 2); }
+    void put(unsigned slot, uint32_t index) const { w.wr(bmu(slot) + 0x64, 2, index); }
+
+    Window w;
+    sim::ArenaBlock mem;
+};
+
+// Ring offsets inside the test's block.
+constexpr uint32_t kRing = 0x0000, kStatus = 0x1000, kPortRing = 0x2000, kBuffers = 0x4000;
+
+// ---- indices and ownership -------------------------------------------------------
+
+TEST_F(ListElements, TheUnitTakesWhatThePutIndexPublishesAndWrapsAtTheRingSize) {
+    setUpQueue(kAsync0, phys(kRing), 4);
+    for (unsigned i = 0; i < 4; ++i) write(kRing, i, {0, 0x0005, 0, 0xA2});  // VLAN tag settings
+    put(kAsync0, 2);
+    EXPECT_EQ(get(kAsync0), 2u);
+    put(kAsync0, 3);
+    EXPECT_EQ(get(kAsync0), 3u);
+    put(kAsync0, 0);  // the fourth element: the ring wraps
+    EXPECT_EQ(get(kAsync0), 0u);
+    EXPECT_EQ(w.rd(kIrqSource) & 0x7FFFFFFF, 0u);
+}
+
+struct GateCase {
+    const char* what;
+    bool bmuStarted;
+    uint32_t prefetchControl;
+    uint32_t taken;
+};
+void PrintTo(const GateCase& c, std::ostream* os) { *os << c.what; }
+
+class Gates : public ListElements, public ::testing::WithParamInterface<GateCase> {};
+
+TEST_P(Gates, NothingIsFetchedUnlessTheQueueAndItsUnitRun) {
+    const GateCase& c = GetParam();
+    setUpQueue(kSync1, phys(kRing), 8);
+    for (unsigned i = 0; i < 3; ++i) write(kRing, i, {0, 0, 0, 0xA2});
+    if (!c.bmuStarted) w.wr(bmu(kSync1) + 0x34, 4, 0x200);  // stopped
+    w.wr(bmu(kSync1) + 0x50, 4, c.prefetchControl);
+    if (c.prefetchControl & 1) w.wr(bmu(kSync1) + 0x50, 4, 2);  // out of reset, not started
+    put(kSync1, 3);
+    w.rd(0x0004);
+    EXPECT_EQ(get(kSync1), c.taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, Gates,
+    ::testing::Values(GateCase{"running", true, 10, 3}, GateCase{"queue stopped", false, 10, 0},
+                      GateCase{"unit stopped", true, 6, 0}, GateCase{"unit reset (indices cleared)", true, 1, 0}),
+    [](const auto& c) { return simtest::caseName(c.param.what); });
+
+TEST_F(ListElements, AResetUnitForgetsItsIndices) {
+    setUpQueue(kAsync0, phys(kRing), 8);
+    for (unsigned i = 0; i < 3; ++i) write(kRing, i, {0, 0, 0, 0xA2});
+    put(kAsync0, 3);
+    ASSERT_EQ(get(kAsync0), 3u);
+    w.wr(bmu(kAsync0) + 0x50, 4, 1);
+    EXPECT_EQ(get(kAsync0), 0u);
+    EXPECT_EQ(w.rd(bmu(kAsync0) + 0x64, 2), 0u);
+}
+
+// ---- refused elements ------------------------------------------------------------
+
+struct OpcodeCase {
+    const char* what;
+    unsigned slot;
+    uint8_t opcode;
+    bool refused;
+};
+void PrintTo(const OpcodeCase& c, std::ostream* os) { *os << c.what; }
+
+class Opcodes : public ListElements, public ::testing::WithParamInterface<OpcodeCase> {};
+
+TEST_P(Opcodes, ARefusedElementRaisesItsQueuesInterruptAndIsPassedOver) {
+    const OpcodeCase& c = GetParam();
+    setUpQueue(c.slot, phys(kRing), 16);
+    write(kRing, 0, {0, 0, 0, c.opcode});
+    put(c.slot, 1);
+    EXPECT_EQ(get(c.slot), 1u) << "the unit moves past the element either way";
+    uint32_t irq = w.rd(kIrqSource);
+    EXPECT_EQ(irq & 0x07FF07FF, c.refused ? sim::kIrqLeQueue[c.slot] : 0u);
+    w.wr(bmu(c.slot) + 0x34, 4, w.rd(bmu(c.slot) + 0x34) | kAckQueueIrq);
+    EXPECT_EQ(w.rd(kIrqSource) & sim::kIrqLeQueue[c.slot], 0u) << "acknowledged at the queue's BMU";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, Opcodes,
+    ::testing::Values(OpcodeCase{"rx no-op", kRx0, 0x80, false}, OpcodeCase{"rx checksum starts", kRx0, 0x92, false},
+                      OpcodeCase{"rx buffer without own bit", kRx0, 0x41, true},
+                      OpcodeCase{"rx large-send buffer", kRx1, 0xC3, true},
+                      OpcodeCase{"rx port element", kRx1, 0xF0, true},
+                      OpcodeCase{"async VLAN tag", kAsync0, 0xA2, false},
+                      OpcodeCase{"async checksum", kAsync1, 0x9F, false},
+                      OpcodeCase{"async no-op", kAsync0, 0x80, true},
+                      OpcodeCase{"async VLAN without own bit", kAsync0, 0x22, true},
+                      OpcodeCase{"sync unknown opcode", kSync0, 0xFF, true},
+                      OpcodeCase{"sync receive checksum", kSync1, 0x92, false},
+                      OpcodeCase{"sync status opcode", kSync1, 0xE0, true}),
+    [](const auto& c) { return simtest::caseName(c.param.what); });
+
+TEST_F(ListElements, AChipWithTheFaultTakesWhatItMustRefuse) {
+    sim::setFault("p1.le.accept-invalid", 1);
+    setUpQueue(kRx0, phys(kRing), 16);
+    write(kRing, 0, {0, 0, 0, 0x85});
+    put(kRx0, 1);
+    EXPECT_EQ(get(kRx0), 1u);
+    EXPECT_EQ(w.rd(kIrqSource) & sim::kIrqLeQueue[kRx0], 0u);
+}
+
+TEST_F(ListElements, TheSpecialActionUnitChecksThePortRingWhenStartedAndWhenPolled) {
+    write(kPortRing, 0, {0, 0, 0, 0xF0});
+    write(kPortRing, 1, {0, 0, 1, 0xF0});
+    for (uint32_t v : {1u, 2u, 4u}) w.wr(0x0E20, 4, v);
+    w.wr(0x0E28, 4, phys(kPortRing));
+    w.wr(0x0E2C, 4, 0);
+    w.wr(0x0E20, 4, 8);
+    EXPECT_EQ(w.rd(kIrqSource) & sim::kIrqLeSpecial, 0u) << "one valid element per port";
+    write(kPortRing, 1, {0, 0, 1, 0x85});
+    w.wr(0x0E20, 4, 0x10);
+    EXPECT_NE(w.rd(kIrqSource) & sim::kIrqLeSpecial, 0u);
+    w.wr(0x0E20, 4, w.rd(0x0E20) | 0x20);
+    EXPECT_EQ(w.rd(kIrqSource) & sim::kIrqLeSpecial, 0u) << "acknowledged, and no new check started";
+    write(kPortRing, 1, {0, 0, 1, 0x70});  // own bit clear
+    w.wr(0x0E20, 4, 0x10);
+    EXPECT_NE(w.rd(kIrqSource) & sim::kIrqLeSpecial, 0u);
+}
+
+// ---- frames and the status ring --------------------------------------------------
+
+TEST_F(ListElements, AReceivedFrameFillsItsBufferSetAndIsReportedWithItsTimeStamp) {
+    setUpStatus(phys(kStatus), 8);
+    setUpQueue(kRx1, phys(kRing), 16);
+    std::vector<uint8_t> bytes(300);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + 1);
+    g_mac.waiting[1].push_back({bytes, 0, 0x012C0100, 0x1234});
+    g_mac.waiting[1].push_back({std::vector<uint8_t>(64, 0xAB), 0, 0x00400100, 0});
+    // A set of three buffers, then a second set of one.
+    write(kRing, 0, {phys(kBuffers), 100, 0, 0xC1});
+    write(kRing, 1, {phys(kBuffers + 0x1000), 100, 0, 0xC0});
+    write(kRing, 2, {phys(kBuffers + 0x2000), 1000, 0x80, 0xC0});
+    write(kRing, 3, {phys(kBuffers + 0x3000), 1000, 0x80, 0xC1});
+    put(kRx1, 4);
+    EXPECT_EQ(get(kRx1), 4u);
+    EXPECT_TRUE(g_mac.waiting[1].empty());
+    EXPECT_EQ(0, std::memcmp(at(kBuffers), bytes.data(), 100));
+    EXPECT_EQ(0, std::memcmp(at(kBuffers + 0x1000), bytes.data() + 100, 100));
+    EXPECT_EQ(0, std::memcmp(at(kBuffers + 0x2000), bytes.data() + 200, 100));
+    EXPECT_EQ(at(kBuffers + 0x2000)[100], 0) << "nothing beyond the frame";
+    EXPECT_EQ(at(kBuffers + 0x3000)[63], 0xAB);
+
+    struct Want {
+        uint8_t opcode;
+        uint32_t data;
+        uint16_t length;
+    };
+    const Want want[] = {{0xE1, 0x1234, 0}, {0xE0, 0x012C0100, 300}, {0xE0, 0x00400100, 64}};
+    for (unsigned i = 0; i < 3; ++i) {
+        Element e = read(kStatus, i);
+        EXPECT_EQ(e.opcode, want[i].opcode) << i;
+        EXPECT_EQ(e.data, want[i].data) << i;
+        EXPECT_EQ(e.length, want[i].length) << i;
+        EXPECT_EQ(e.control, 1) << "the port";
+    }
+    EXPECT_EQ(read(kStatus, 3).opcode, 0) << "a frame without time stamp has no time-stamp element";
+    EXPECT_EQ(w.rd(0x0E9C, 2), 3u);
+    EXPECT_NE(w.rd(kIrqSource) & sim::kIrqLeStatusBurst, 0u);
+    w.wr(0x0E80, 4, w.rd(0x0E80) | 0x10);
+    EXPECT_EQ(w.rd(kIrqSource) & sim::kIrqLeStatusBurst, 0u);
+}
+
+TEST_F(ListElements, AFrameWaitsForBuffersAndForStatusSlotsTheHostHasGivenBack) {
+    setUpStatus(phys(kStatus), 2);
+    setUpQueue(kRx0, phys(kRing), 16);
+    for (int i = 0; i < 3; ++i) g_mac.waiting[0].push_back({std::vector<uint8_t>(200, uint8_t(i + 1)), 0, 0x00C80100, 0});
+    write(kRing, 0, {phys(kBuffers), 100, 0, 0xC1});
+    put(kRx0, 1);
+    EXPECT_EQ(get(kRx0), 0u) << "the set is still short and more may follow";
+    EXPECT_EQ(g_mac.waiting[0].size(), 3u);
+    write(kRing, 1, {phys(kBuffers + 0x100), 200, 0x80, 0xC0});
+    for (unsigned i = 2; i < 4; ++i) write(kRing, i, {phys(kBuffers + 0x1000 * i), 400, 0x80, 0xC1});
+    put(kRx0, 4);
+    // The status ring holds two elements: the third frame waits for a slot.
+    EXPECT_EQ(g_mac.waiting[0].size(), 1u);
+    EXPECT_EQ(get(kRx0), 3u);
+    Element first = read(kStatus, 0);
+    first.opcode &= 0x7F;  // the host takes the element
+    write(kStatus, 0, first);
+    w.rd(0x0004);
+    EXPECT_TRUE(g_mac.waiting[0].empty());
+    EXPECT_EQ(read(kStatus, 0).opcode, 0xE0);
+    EXPECT_EQ(read(kStatus, 0).length, 200);
+}
+
+TEST_F(ListElements, AFrameLongerThanItsSetIsCutAndReportedWithTheStoredLength) {
+    setUpStatus(phys(kStatus), 8);
+    setUpQueue(kRx0, phys(kRing), 16);
+    g_mac.waiting[0].push_back({std::vector<uint8_t>(150, 0x5A), 0, 0x00960100, 0});
+    write(kRing, 0, {phys(kBuffers), 100, 0x80, 0xC1});
+    write(kRing, 1, {phys(kBuffers + 0x1000), 100, 0x80, 0xC1});  // the next set begins
+    put(kRx0, 2);
+    EXPECT_EQ(at(kBuffers)[99], 0x5A);
+    EXPECT_EQ(at(kBuffers + 0x1000)[0], 0) << "the frame stays in its own set";
+    Element e = read(kStatus, 0);
+    EXPECT_EQ(e.length, 100);
+    EXPECT_EQ(e.data, 0x00960100u) << "the status word tells the frame's own length";
+}
+
+TEST_F(ListElements, TransmittedPacketsGoToTheMacAndTheirIndicesToTheStatusRing) {
+    setUpStatus(phys(kStatus), 8);
+    setUpQueue(kAsync0, phys(kRing), 16);
+    setUpQueue(kSync1, phys(kRing + 0x800), 16);
+    for (uint32_t i = 0; i < 0x100; ++i) at(kBuffers)[i] = uint8_t(i);
+    write(kRing, 0, {0, 0x0800, 0, 0xA2});
+    write(kRing, 1, {phys(kBuffers), 0x40, 0, 0xC1});
+    write(kRing, 2, {phys(kBuffers + 0x40), 0x20, 0x80, 0xC0});
+    put(kAsync0, 3);
+    ASSERT_EQ(g_mac.sent.size(), 1u);
+    EXPECT_EQ(g_mac.sent[0].port, 0u);
+    EXPECT_EQ(g_mac.sent[0].queue, sim::TxQueue::Async);
+    EXPECT_EQ(g_mac.sent[0].bytes, std::vector<uint8_t>(at(kBuffers), at(kBuffers) + 0x60));
+    Element e = read(kStatus, 0);
+    EXPECT_EQ(e.opcode, 0xE8);
+    EXPECT_EQ((e.data >> 12) & 0xFFF, 3u) << "port 0 asynchronous index";
+
+    for (unsigned i = 0; i < 5; ++i) write(kRing + 0x800, i, {phys(kBuffers), 60, 0x80, 0xC1});
+    put(kSync1, 5);
+    ASSERT_EQ(g_mac.sent.size(), 6u);
+    EXPECT_EQ(g_mac.sent[5].queue, sim::TxQueue::Sync);
+    EXPECT_EQ(g_mac.sent[5].port, 1u);
+    e = read(kStatus, 1);
+    EXPECT_EQ(e.opcode, 0xE8);
+    EXPECT_EQ((e.data >> 24) | (uint32_t(e.length & 0xF) << 8), 5u) << "port 1 synchronous index";
+    EXPECT_EQ((e.data >> 12) & 0xFFF, 3u);
+}
+
+TEST_F(ListElements, AFrameTheMacCannotTakeWaitsInTheUnit) {
+    setUpStatus(phys(kStatus), 8);
+    setUpQueue(kAsync1, phys(kRing), 16);
+    g_mac.full = true;
+    write(kRing, 0, {phys(kBuffers), 60, 0x80, 0xC1});
+    write(kRing, 1, {phys(kBuffers), 70, 0x80, 0xC1});
+    put(kAsync1, 2);
+    EXPECT_EQ(get(kAsync1), 1u) << "nothing fetched behind the waiting frame";
+    EXPECT_FALSE(w.rd(bmu(kAsync1) + 0x34) & 0x80000000u) << "the queue is not idle";
+    g_mac.full = false;
+    w.rd(0x0004);
+    ASSERT_EQ(g_mac.sent.size(), 2u);
+    EXPECT_EQ(g_mac.sent[0].bytes.size(), 60u);
+    EXPECT_EQ(g_mac.sent[1].bytes.size(), 70u);
+    EXPECT_TRUE(w.rd(bmu(kAsync1) + 0x34) & 0x80000000u);
+}
+
+// ---- DMA outside the arena -------------------------------------------------------
+
+struct DmaCase {
+    const char* what;
+    unsigned slot;
+    bool ringOutside;   // the ring itself lies beyond the arena
+    bool straddles;     // the buffer starts in the arena and ends beyond it
+};
+void PrintTo(const DmaCase& c, std::ostream* os) { *os << c.what; }
+
+class OutsideTheArena : public ListElements, public ::testing::WithParamInterface<DmaCase> {};
+
+TEST_P(OutsideTheArena, RaisesTheBusErrorTouchesNothingAndHaltsTheUnit) {
+    const DmaCase& c = GetParam();
+    const uint32_t beyond = sim::kArenaPhysBase + sim::kArenaSize;
+    setUpStatus(phys(kStatus), 8);
+    setUpQueue(c.slot, c.ringOutside ? beyond : phys(kRing), 16);
+    g_mac.waiting[0].push_back({std::vector<uint8_t>(64, 0x77), 0, 0x00400100, 0});
+    // The straddling buffer begins in the arena's last page, which the test
+    // takes for itself to see that nothing was written there.
+    uint8_t* inside = nullptr;
+    uint32_t buffer = beyond + 0x1000;
+    if (c.straddles) {
+        sim::ArenaBlock last = lastPage();
+        ASSERT_EQ(last.phys + last.length, beyond);
+        inside = reinterpret_cast<uint8_t*>(uintptr_t(last.user + last.length - 16));
+        std::memset(inside, 0x11, 16);
+        buffer = beyond - 16;
+    }
+    const uint8_t opcode = 0xC1;
+    write(kRing, 0, {buffer, 64, 0x80, opcode});
+    write(kRing, 1, {phys(kBuffers), 64, 0x80, opcode});
+    put(c.slot, 2);
+    EXPECT_NE(w.rd(kHwErrSource) & sim::kHwErrMasterAbort, 0u);
+    EXPECT_NE(simtest::configValue("p1", 0x06, 2) & sim::kCfgReceivedMasterAbort, 0u);
+    EXPECT_LE(get(c.slot), 1u) << "the unit stopped at the failed transfer";
+    EXPECT_TRUE(g_mac.sent.empty());
+    EXPECT_EQ(at(kBuffers)[0], 0) << "no later element was served";
+    if (inside) {
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(inside[i], 0x11) << "host memory written at " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfers, OutsideTheArena,
+                         ::testing::Values(DmaCase{"ring", kAsync0, true, false},
+                                           DmaCase{"transmit buffer", kAsync0, false, false},
+                                           DmaCase{"transmit buffer at the end", kAsync0, false, true},
+                                           DmaCase{"receive buffer", kRx0, false, false},
+                                           DmaCase{"receive buffer at the end", kRx0, false, true}),
+                         [](const auto& c) { return simtest::caseName(c.param.what); });
+
+TEST_F(ListElements, AStatusRingBeyondTheArenaRaisesTheBusError) {
+    setUpStatus(sim::kArenaPhysBase + sim::kArenaSize, 8);
+    setUpQueue(kRx0, phys(kRing), 16);
+    g_mac.waiting[0].push_back({std::vector<uint8_t>(64, 0x77), 0, 0x00400100, 0});
+    write(kRing, 0, {phys(kBuffers), 100, 0x80, 0xC1});
+    put(kRx0, 1);
+    EXPECT_NE(w.rd(kHwErrSource) & sim::kHwErrMasterAbort, 0u);
+    EXPECT_EQ(at(kBuffers)[0], 0) << "a frame that cannot be reported is not stored";
+    EXPECT_EQ(g_mac.waiting[0].size(), 1u);
+}
+
+}  // namespace
