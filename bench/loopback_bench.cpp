@@ -23,6 +23,7 @@
 namespace {
 
 constexpr uint32_t kLoopSeconds = 1;
+constexpr uint32_t kSpeed1000 = 3;  // LinkSpeed: 1 10, 2 100, 3 1000 Mbit/s
 constexpr double kLineRateBitsPerSecond = 1e9;
 // Preamble, start delimiter and the gap between frames, and the FCS the MAC
 // appends to the bytes handed over.
@@ -98,11 +99,17 @@ int dispatch(int number) {
     return HxDgCoreDispatch(number, &options, &callbacks);
 }
 
-// The frames port A received, from the run's closing lines.
+// The frames port A received, from the run's closing lines: the descriptor
+// rings print "Packets *really* received : n", the list elements
+// "n packets looped by Port A".
 unsigned long framesReceived() {
     const char* key = "Packets *really* received : ";
     size_t at = g_printed.find(key);
-    return at == std::string::npos ? 0 : std::strtoul(g_printed.c_str() + at + std::strlen(key), nullptr, 10);
+    if (at != std::string::npos) return std::strtoul(g_printed.c_str() + at + std::strlen(key), nullptr, 10);
+    at = g_printed.find(" packets looped by Port A");
+    if (at == std::string::npos) return 0;
+    const size_t start = g_printed.find_last_not_of("0123456789", at - 1);
+    return std::strtoul(g_printed.c_str() + (start == std::string::npos ? 0 : start + 1), nullptr, 10);
 }
 
 // Test 101 (ASIC loop) on port A alone for kLoopSeconds of circulation.
@@ -114,6 +121,7 @@ void BM_AsicLoopFrames(benchmark::State& state) {
     if (!HxDgTestSlotFilled(101)) return state.SkipWithError("the loopback tests are not built");
     HxDgParaSet("LoopTxSize1", size);
     HxDgParaSet("LoopSec", kLoopSeconds);
+    HxDgParaSet("LinkSpeed", kSpeed1000);  // one circulation, at the line rate the figures compare with
     unsigned long frames = 0;
     for (auto _ : state) {
         HxDgParaSet("LoopPort", 0);
@@ -150,6 +158,7 @@ const Phase kPhases[] = {
 
 void BM_AllLoopbackSlots(benchmark::State& state) {
     const int e = int(state.range(0));
+    HxDgParaSet("LinkSpeed", 0);  // every speed, as the program runs the slots
     int failures = 0;
     for (auto _ : state) {
         for (const Phase& p : kPhases) {

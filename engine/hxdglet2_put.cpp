@@ -98,14 +98,15 @@ void HxDgLeUpdatePut(HxDgAdapterContext* ctx, int port, int queue, uint32_t coun
 // user's cancel ends it at once.
 int HxDgLePutRetry(HxDgAdapterContext* ctx, int port, int queue, uint8_t opcode, uint32_t controlFlags,
                    uint32_t buffer, uint32_t length, uint16_t value1, uint16_t value2, uint32_t putOffset) {
+    if (HxDgLePut(ctx, port, queue, opcode, controlFlags, buffer, length, value1, value2, putOffset) == 0) return 0;
     const uint32_t deadline = HxDgOsTicks(ctx) + kHxDgLeFullWaitSec * kHxDgTicksPerSecond;
     for (;;) {
-        if (HxDgLePut(ctx, port, queue, opcode, controlFlags, buffer, length, value1, value2, putOffset) == 0)
-            return 0;
         if (cancelled()) return 959;
         if (ctx->Queues[port & 1].LeQueueSize[queue % 3] == 0 || int32_t(HxDgOsTicks(ctx) - deadline) >= 0)
             return 1;
         HxDgOsSleep(1);
+        if (HxDgLePut(ctx, port, queue, opcode, controlFlags, buffer, length, value1, value2, putOffset) == 0)
+            return 0;
     }
 }
 
@@ -119,7 +120,8 @@ int HxDgLePutTxPacket(HxDgAdapterContext* ctx, int port, int queue, uint32_t buf
         c = HXDG_LE_CTRL_VLAN;
         HxWr32(ctx, portReg(kGmRxFifoCtrl, port), 0x02000000);
         HxWr32(ctx, portReg(kGmTxFifoCtrl, port), 0x02000000);
-        if ((r = HxDgLePutRetry(ctx, port, queue, HXDG_LE_OWN | HXDG_LE_TX_VLAN, 0, 0, vlanTag, 0, 0, 0)) != 0) return r;
+        r = HxDgLePutRetry(ctx, port, queue, HXDG_LE_OWN | HXDG_LE_TX_VLAN, 0, 0, vlanTag, 0, 0, 0);
+        if (r) return r;
     }
     if (flags & HXDG_LE_TXF_CSUM) {
         c |= HXDG_LE_CTRL_CSUM;

@@ -86,9 +86,12 @@ void HxDgXmLinkUp(HxDgAdapterContext* ctx, int port, uint32_t loopMode, int aneg
     HxDgPortQueues& q = ctx->Queues[port];
     uint16_t s = p.XmIsrcSaved;
     if (!q.LinkBroken) {
+        // The source clears when read: s gathers what the polls saw. Sync is
+        // judged on this read alone, or one lost sync kept in s would hold
+        // the port out of sync for ever.
         const uint16_t now = xmRd16(ctx, port, kXmIrqSrc);
         s |= now;
-        if (!(s & kIsrcNoSync)) {
+        if (!(now & kIsrcNoSync)) {
             s = xmInSync(ctx, port, loopMode, aneg, now, s);
         } else if (!(xmRd16(ctx, port, kXmIrqSrc) & kIsrcNoSync)) {
             trace(ctx, "else 4\n");

@@ -1,5 +1,6 @@
 # Stages what nicprobe reads at run time into the run directory: the three
-# XML data files, the compiled catalogues, the images and the help pages.
+# XML data files, the compiled catalogues, the images (drawn at build time)
+# and the help pages.
 
 set(NP_GUI_DATA config.xml adapterinfofile.xml testinfofile.xml)
 set(NP_STAGED)
@@ -20,6 +21,30 @@ foreach(f ${NP_HELP_PAGES})
     DEPENDS ${f})
   list(APPEND NP_STAGED ${NP_RUN_DIR}/help/${n})
 endforeach()
+
+# ---- images: drawn by np_artgen (art/), so the tree holds no binary files.
+# The splash carries the program name of config.xml.
+file(GLOB NP_ART_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/art/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/art/*.h)
+add_executable(np_artgen ${NP_ART_SOURCES})
+target_link_libraries(np_artgen PRIVATE Qt5::Gui)
+set_target_properties(np_artgen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+
+set(NP_PROGRAM_NAME nicprobe)
+file(STRINGS ${CMAKE_SOURCE_DIR}/data/config.xml NP_NAME_LINE REGEX "<name>.*</name>")
+if(NP_NAME_LINE MATCHES "<name>(.*)</name>")
+  set(NP_PROGRAM_NAME "${CMAKE_MATCH_1}")
+endif()
+set(NP_IMAGES splash.png empty.png passed.png failed.png led_on.bmp led_off.bmp generic.bmp
+    test.png test_all.png test_ping.png test_adv.png
+    adapter_xmac_fibre.png adapter_xmac_copper.png adapter_gmac_copper.png adapter_gmac_fibre.png
+    adapter_onboard.png adapter_gen2_pcix.png adapter_gen2_pcie.png)
+list(TRANSFORM NP_IMAGES PREPEND ${NP_RUN_DIR}/images/)
+add_custom_command(OUTPUT ${NP_IMAGES}
+  COMMAND np_artgen ${NP_RUN_DIR}/images "${NP_PROGRAM_NAME}"
+  DEPENDS np_artgen ${CMAKE_SOURCE_DIR}/data/config.xml
+  COMMENT "Drawing the program's images"
+  VERBATIM)
+list(APPEND NP_STAGED ${NP_IMAGES})
 
 add_custom_target(nicprobe_stage ALL DEPENDS ${NP_STAGED})
 add_dependencies(nicprobe nicprobe_stage)

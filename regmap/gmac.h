@@ -3,6 +3,7 @@
 // words), the ports' GMAC link registers, the configuration mirror at 0x0380.
 #pragma once
 #include "regmap/blocks.h"
+#include "regmap/macs.h"
 
 namespace regmap {
 
@@ -20,6 +21,9 @@ inline constexpr Group kGmacOwnGroups[] = {
     {"Transmit RAM buffer", kRamBufferRows, countOf(kRamBufferRows), kRamBufferBlock + kTxQueues, 4, kQueueStride,
      kGmacRamAddressBits},
     {"Link", kGmacPortRows, countOf(kGmacPortRows), 0x0F00, 2, 0x80, ~0u},
+    {"GMAC", kGmacMacRows, countOf(kGmacMacRows), kGmacPortBlock, 2, kMacBlockStride, ~0u},
+    {"GMAC counters A", kGmacCounterRows, countOf(kGmacCounterRows), kGmacPortBlock + kGmacCounterBase, 44, 8, ~0u},
+    {"GMAC counters B", kGmacCounterRows, countOf(kGmacCounterRows), kGmacPortBlock + kMacBlockStride + kGmacCounterBase, 44, 8, ~0u},
 };
 
 inline constexpr auto kGmacGroups = joined(kRingChipGroups, kGmacOwnGroups);

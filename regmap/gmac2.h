@@ -12,6 +12,8 @@
 // 10 while the host holds it.
 #pragma once
 #include "regmap/blocks.h"
+#include "regmap/macs.h"
+#include "regmap/macs.h"
 
 namespace regmap {
 
@@ -54,6 +56,8 @@ inline constexpr Row kGmac2Rows[] = {
     {0xE88, 4, 0, 0xFFFFFFFF, Kind::Plain, "Status Address Low"},
     {0xE8C, 4, 0, 0xFFFFFFFF, Kind::Plain, "Status Address High"},
     {0xE9C, 2, 0, 0x0FFF, Kind::Plain, "Status Put Index"},
+    {0xE14, 4, 0, 0xFFFFFFFF, Kind::Plain, "Time Stamp Timer Val"},
+    {0xE18, 1, 0, 0xFF, Kind::Plain, "Time Stamp Timer Ctrl"},
 };
 
 inline constexpr Group kGmac2Groups[] = {
@@ -68,6 +72,9 @@ inline constexpr Group kGmac2Groups[] = {
     {"Transmit RAM buffer", kRamBufferRows, countOf(kRamBufferRows), kRamBufferBlock + kTxQueues, 4, kQueueStride,
      kGmac2RamAddressBits},
     {"Link", kGmacPortRows, countOf(kGmacPortRows), 0x0F00, 2, 0x80, ~0u},
+    {"GMAC", kGmacMacRows, countOf(kGmacMacRows), kGmacPortBlock, 2, kMacBlockStride, ~0u},
+    {"GMAC counters A", kGmacCounterRows, countOf(kGmacCounterRows), kGmacPortBlock + kGmacCounterBase, 44, 8, ~0u},
+    {"GMAC counters B", kGmacCounterRows, countOf(kGmacCounterRows), kGmacPortBlock + kMacBlockStride + kGmacCounterBase, 44, 8, ~0u},
 };
 
 inline constexpr Map kGmac2Map = {"gmac2", kGmac2Rows, countOf(kGmac2Rows), kGmac2Groups, countOf(kGmac2Groups),

@@ -3,6 +3,7 @@
 // words), the configuration mirror at 0x0380.
 #pragma once
 #include "regmap/blocks.h"
+#include "regmap/macs.h"
 
 namespace regmap {
 
@@ -60,6 +61,11 @@ inline constexpr Group kXmacOwnGroups[] = {
     {"Link LED", kXmacLinkLedRows, countOf(kXmacLinkLedRows), kXmacLinkLed, 2, kXmacLedPortStride, ~0u},
     {"Receive LED counter", kXmacLedCounterRows, countOf(kXmacLedCounterRows), kXmacRxLedCounter, 2,
      kXmacLedPortStride, ~0u},
+    {"XMAC", kXmacPortRows, countOf(kXmacPortRows), kXmacPortBlock, 2, kMacBlockStride, ~0u},
+    {"XMAC counters A", kXmacCounterRows, countOf(kXmacCounterRows), kXmacPortBlock + kXmacCounterBase, 64, 8, ~0u},
+    {"XMAC counters B", kXmacCounterRows, countOf(kXmacCounterRows), kXmacPortBlock + kMacBlockStride + kXmacCounterBase, 64, 8, ~0u},
+    {"MAC FIFO", kXmacFifoRows, countOf(kXmacFifoRows), kXmacFifoBlock, 2, 0x80, ~0u},
+    {"GPIO", kMacChipRows, countOf(kMacChipRows), 0, 1, 0, ~0u},
     {"Transmit LED counter", kXmacLedCounterRows, countOf(kXmacLedCounterRows), kXmacTxLedCounter, 2,
      kXmacLedPortStride, ~0u},
 };

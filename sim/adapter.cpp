@@ -45,7 +45,7 @@ const regmap::Map& familyMap(Family f) {
 }
 
 AdapterModel::AdapterModel(const AdapterDesc& a, const regmap::Map* map)
-    : name(a.name), loc(a.loc), twsi(a), flash(a), p_(personalityOf(a)), map_(map ? map : &familyMap(a.family)) {
+    : name(a.name), loc(a.loc), twsi(a), flash(a), mac(a), p_(personalityOf(a)), map_(map ? map : &familyMap(a.family)) {
     build();
     powerOn();
     plat::clockAddListener(&AdapterModel::onClock, this);
@@ -70,11 +70,13 @@ struct Holding {
 // units' work waits for the next access without anyone seeing the difference.
 void AdapterModel::onClock(void* self, uint64_t) {
     auto* m = static_cast<AdapterModel*>(self);
-    if (t_holder == m || !m->le.busy()) return;
+    if (t_holder == m || (!m->le.busy() && !m->desc.busy() && !m->mac.busy())) return;
     std::unique_lock<std::mutex> lock(m->mutex_, std::try_to_lock);
     if (!lock.owns_lock()) return;
     Holding held(m);
     m->le.catchUp(*m);
+    m->desc.catchUp(*m);
+    m->mac.catchUp(*m);
 }
 
 // The dispatch table: every row of the map, every group placed at each of
@@ -101,6 +103,8 @@ void AdapterModel::powerOn() {
     for (unsigned i = 0; i < kIdentityBytes; ++i) s.bytes[kIdentityFirst + i] = p_.identity[i];
     twsi.powerOn();
     le.reset();
+    mac.powerOn(*this);
+    desc.reset();
 }
 
 void AdapterModel::resetRegisters(bool soft) {
@@ -116,6 +120,8 @@ void AdapterModel::resetRegisters(bool soft) {
     s.ramLatchHigh = {};
     twsi.chipReset();
     le.reset();
+    mac.chipReset(*this);
+    desc.reset();
 }
 
 // The buffer RAM keeps its contents through both resets, as static RAM does.
@@ -225,6 +231,7 @@ void AdapterModel::writeLocked(uint32_t offset, unsigned width, uint32_t value) 
         r.write(*this, r, part, lanes);
     }
     irqObserveWrite(*this, offset, width, value);
+    desc.observeWrite(*this, offset, width, value);
 }
 
 }  // namespace sim

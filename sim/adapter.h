@@ -19,9 +19,11 @@
 
 #include "platform/mmio.h"
 #include "regmap/regmap.h"
+#include "sim/desc.h"
 #include "sim/description.h"
 #include "sim/flash.h"
 #include "sim/le.h"
+#include "sim/mac.h"
 #include "sim/personality.h"
 #include "sim/twsi.h"
 
@@ -106,6 +108,8 @@ public:
     TwsiBus twsi;  // the two-wire bus and its LM80 (sim/twsi.h)
     FlashModel flash;  // the flash PROM (sim/flash.h)
     LeEngine le;       // the list-element engine (sim/le.h)
+    MacModel mac;      // the ports' MACs, PHYs and cables (sim/mac.h)
+    DescEngine desc;   // the descriptor engine (sim/desc.h)
 
 private:
     void build();

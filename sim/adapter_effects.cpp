@@ -207,8 +207,8 @@ QueueState& queueOf(M& m, const Reg& r) {
     return m.s.queues[((r.offset - regmap::kQueueBlock) / regmap::kQueueStride) % m.s.queues.size()];
 }
 
-// The queue has no transfer in flight: the descriptor and list-element
-// engines are not modelled yet, so a queue is idle whenever it is asked.
+// The queue has no transfer in flight beyond what its engine reports
+// (DescEngine::idle, LeEngine::unitIdle): a stop completes at the next access.
 bool queueIdle(const QueueState&) { return true; }
 
 constexpr uint32_t kRingStart = 1u << 4, kRingStop = 1u << 5, kRingPairs = 0x003FFF00;
@@ -216,13 +216,16 @@ constexpr uint32_t kRingIdle = 1u << 24;
 
 uint32_t readRingBmu(M& m, const Reg& r) {
     const QueueState& q = queueOf(m, r);
-    return (m.stored(r) & kRingPairs) | (q.stopPending ? kRingStop : 0) | (queueIdle(q) ? kRingIdle : 0);
+    bool idle = queueIdle(q) && m.desc.idle((r.offset - regmap::kQueueBlock) / regmap::kQueueStride);
+    return (m.stored(r) & kRingPairs) | (q.stopPending ? kRingStop : 0) | (idle ? kRingIdle : 0);
 }
 void writeRingBmu(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
     QueueState& q = queueOf(m, r);
     m.store(r, applyPairs(m.stored(r), v & lanes, kRingPairs));
     if (v & lanes & kRingStart) q.running = true;
     if (v & lanes & kRingStop) q.stopPending = true;
+    // The descriptor engine takes the commands (sim/desc.h).
+    m.desc.command(m, (r.offset - regmap::kQueueBlock) / regmap::kQueueStride, v & lanes);
 }
 
 constexpr uint32_t kLeStart = 1u << 8, kLeStop = 1u << 9, kLeIdle = 1u << 31;
@@ -324,17 +327,13 @@ const PartlyModelled kPartlyModelled[] = {
     {"IRQ mod value", "interrupt moderation"},
     {"WR TO R1", "RAM time-outs (also the other eleven time-out registers)"},
     {"RAM Buffer control", "frame storage and thresholds in the RAM buffer"},
-    {"curr descr 0", "the descriptor engine (also the queue's other descriptor registers)"},
-    {"Flag reg", "the descriptor engine"},
+    {"Flag reg", "the queue's FIFO watermark (the descriptor engine moves whole frames at once)"},
+    {"curr descr 6", "receive checksums (words 0x18/0x1C of a descriptor are not computed)"},
     {"Queue register 0x40", "the list-element engine"},
-    {"GMAC Control", "the GMAC"},
-    {"PHY Control", "the PHY"},
     {"GMAC IRQ Source", "the GMAC's interrupt sources"},
     {"Link Control", "link reset of the MAC and PHY"},
     {"ASF firmware command", "the ASF firmware's commands"},
     {"Trans arb int Timer Init", "the synchronous transmit arbiter (also its other registers)"},
-    {"Descr Poll Timer Init", "the descriptor poll timer (also its value and control)"},
-    {"Time Stamp Timer Val", "the time stamp timer (also its control)"},
     {"Blink Src Count Init", "the LED blink counter (also its value, control and status)"},
     {"MAC arb TO ini r1", "the MAC arbiter (also its other time-out and recovery registers)"},
     {"Pack arb TO ini r1", "the packet arbiter (also its other time-outs and its control)"},
@@ -355,6 +354,8 @@ void bindRegister(Reg& r) {
     bindTwsiRegister(r);
     bindFlashRegister(r);
     bindLeRegister(r);
+    bindDescRegister(r);
+    bindMacRegister(r);
 }
 
 // Does at once what has become due since the last access. The clock is
@@ -368,6 +369,8 @@ void AdapterModel::catchUp() {
         }
     twsi.catchUp(*this);
     le.catchUp(*this);
+    desc.catchUp(*this);
+    mac.catchUp(*this);
     irqCatchUp(*this);
     if (!s.timerRunning) return;
     uint64_t now = plat::clockNowUs();

@@ -58,9 +58,19 @@ const std::vector<FaultName>& faultNames() {
         {".le.accept-invalid", true,
          "non-zero: the list-element units take elements they must refuse (OWN clear or an opcode not in the "
          "unit's set) without raising their interrupt"},
+        {".le.rx-drop", true, "counting: the list-element receive DMA discards the next frame instead of storing it"},
+        {".le.rx-truncate", true,
+         "counting: the list-element receive DMA stores the next frame 4 bytes short and reports the shorter length"},
+        {".le.rx-corrupt", true,
+         "counting: the list-element receive DMA inverts the middle byte of the next frame it stores"},
         {".irq.no-software", true,
          "non-zero: the software interrupt (Control Status bit 7, second generation) never reaches the interrupt "
          "source"},
+        {".desc.rx-drop", true, "counting: the receive DMA discards the next frame instead of storing it"},
+        {".desc.rx-truncate", true,
+         "counting: the receive DMA stores the next frame 4 bytes short and reports the shorter length"},
+        {".desc.rx-corrupt", true, "counting: the receive DMA stores byte 12 of the next frame with bit 6 stuck at 1"},
+        {".desc.rx-past-end", true, "non-zero: the receive DMA writes 8 bytes past the end of every frame it stores"},
         {".hwerr.pci-system", true, "non-zero: the bus interface keeps signalling a system error"},
         {".hwerr.pci-parity", true, "non-zero: the bus interface keeps seeing data parity errors"},
         {".hwerr.ram-read-parity", true, "non-zero: buffer RAM interface 1 keeps reporting read parity errors"},
@@ -73,6 +83,15 @@ const std::vector<FaultName>& faultNames() {
         {".hwerr.tx-fifo-b", true, "non-zero: the XMAC transmit MAC FIFO of port B keeps reporting parity errors"},
         {".hwerr.rx-queue-1", true, "non-zero: receive queue 1's buffer unit keeps reporting errors"},
         {".hwerr.rx-queue-2", true, "non-zero: receive queue 2's buffer unit keeps reporting errors"},
+        {".smi.stuck", true, "non-zero: the GMAC's SMI never finishes a management frame (busy stays set, no read data)"},
+        {".phy.stuck", true,
+         "non-zero: the XMAC's PHY port never finishes a frame to the external PHY (MMU control bit 11 stays set, "
+         "bit 12 never comes)"},
+        {".link.down", true, "non-zero: no PHY of the adapter ever gets a link on its line (loopbacks still work)"},
+        {".mac.rx-dead", true, "port mask (1 A, 2 B, -1 all): the port's receive MAC FIFO takes no frame"},
+        {".mac.rx-drop", true, "counting: the next frame a port receives is lost before the MAC"},
+        {".mac.rx-corrupt", true, "counting: the next frame a port receives has its middle byte changed"},
+        {".mac.rx-truncate", true, "counting: the next frame a port receives is cut to half its length"},
     };
     return names;
 }

@@ -22,7 +22,15 @@ struct Frame {
     // bytes as stored in buffer RAM, with the FCS when the MAC keeps it.
     std::vector<uint8_t> bytes;
     uint32_t txFlags = 0;    // kTxNoFcs, ... (see below)
-    uint32_t rxStatus = 0;   // receive status word, in the MAC family's own layout
+    // Receive status word, in the MAC family's own layout: XMAC length in
+    // bits 18-31, bit 1 a receive error; GMAC length in bits 16-31, bit 8
+    // received OK, 9 broadcast, 10 multicast, errors 0 FIFO overflow, 1 FCS,
+    // 3 too short, 4 too long. On transmit: the status word the transmit
+    // descriptor carried, which the MAC FIFO loop hands back as the receive
+    // status (no MAC sees the frame there to make one).
+    uint32_t rxStatus = 0;
+    // (On transmit the descriptor engine puts its first descriptor's status
+    // word here; the MAC FIFO loop returns it as the receive status.)
     uint32_t timeStamp = 0;  // time-stamp timer value at the frame's end
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "sim/adapter.h"
+#include "sim/faults.h"
 #include "sim/le.h"
 
 namespace sim {
@@ -113,12 +114,25 @@ uint32_t skipUnused(AdapterModel& m, unsigned slot, uint32_t at) {
     return at;
 }
 
+// The receive DMA's faults: a frame lost on the way to host memory, stored
+// 4 bytes short (and reported so), or with the byte in its middle inverted.
+bool dropsFrame(AdapterModel& m) { return takeCountedFault(m.name + ".le.rx-drop"); }
+std::vector<uint8_t> damaged(AdapterModel& m, std::vector<uint8_t> bytes) {
+    if (takeCountedFault(m.name + ".le.rx-truncate")) bytes.resize(bytes.size() > 4 ? bytes.size() - 4 : 0);
+    if (takeCountedFault(m.name + ".le.rx-corrupt") && !bytes.empty()) bytes[bytes.size() / 2] ^= 0xFF;
+    return bytes;
+}
+
 // Stores one frame; false when the unit must wait (no frame, no status room,
 // a set still short) or stopped on a DMA error.
 bool receiveOne(AdapterModel& m, unsigned slot, uint32_t get, const LeElement& first) {
     unsigned port = portOf(slot);
     const Frame* f = portRxPeek(m, port);
     if (!f) return false;
+    if (dropsFrame(m)) {
+        portRxPop(m, port);
+        return true;
+    }
     unsigned reports = f->timeStamp ? 2 : 1;
     if (statusRoom(m, reports) < reports) return false;
     std::vector<RxBuffer> buffers;
@@ -126,10 +140,11 @@ bool receiveOne(AdapterModel& m, unsigned slot, uint32_t get, const LeElement& f
     if (!collectBuffers(m, slot, get, first, f->bytes.size(), &buffers, &next)) return false;
     LeUnit& u = m.le.s.units[slot];
     if (!reachable(m, u)) return false;
+    const std::vector<uint8_t> bytes = damaged(m, f->bytes);
     size_t stored = 0;
     for (const RxBuffer& b : buffers) {
-        uint32_t n = uint32_t(std::min<size_t>(b.length, f->bytes.size() - stored));
-        if (n && !hostWrite(m, b.phys, f->bytes.data() + stored, n)) {
+        uint32_t n = uint32_t(std::min<size_t>(b.length, bytes.size() - stored));
+        if (n && !hostWrite(m, b.phys, bytes.data() + stored, n)) {
             u.halted = true;
             portRxPop(m, port);  // the frame is lost with the transfer
             return false;
@@ -171,10 +186,3 @@ void runRx(AdapterModel& m, unsigned slot) {
 }  // namespace le
 }  // namespace sim
 
-// Until the MAC side is linked in (sim/mac*.cpp defines these), a port takes
-// no frame and holds none. Weak, so that the MAC's definitions replace them.
-namespace sim {
-__attribute__((weak)) bool portTransmit(AdapterModel&, unsigned, TxQueue, Frame&&) { return false; }
-__attribute__((weak)) const Frame* portRxPeek(AdapterModel&, unsigned) { return nullptr; }
-__attribute__((weak)) void portRxPop(AdapterModel&, unsigned) {}
-}  // namespace sim

@@ -9,6 +9,7 @@
 // register g of port p is the 16-bit word at 0x2800 + p x 0x1000 + g.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -31,16 +32,39 @@ constexpr unsigned kMacPorts = 2;
 constexpr unsigned kXmCounters = 64;  // register numbers 0x280-0x37C, 4 apart
 constexpr unsigned kGmCounters = 44;  // offsets 0x100-0x258, 8 apart
 
+// A frame the MAC has taken from a transmit queue and is sending: it leaves
+// the MAC (into a loop or onto the line) when its line time has passed.
+enum class Route : uint8_t { FifoLoop, MacLoop, PhyLoop, Line, Lost };
+struct TxFrame {
+    Frame frame;          // the MAC FIFO loop's frame as gathered; else the bytes on the line
+    Route route = Route::Lost;
+    TxQueue queue = TxQueue::Async;
+    uint64_t doneUs = 0;
+    uint32_t cost = 0;    // buffer RAM it holds in its transmit queue
+};
+
 struct MacPort {
     // Frames received and accepted, waiting in the receive queue in buffer
     // RAM for a receive DMA engine; `rxUsed` counts the RAM they take.
     std::deque<Frame> rxQueue;
     uint32_t rxUsed = 0;
+    // Frames taken for sending, in order, and the RAM they hold per queue
+    // (synchronous, asynchronous); the line is busy until `lineFreeUs`.
+    std::deque<TxFrame> txQueue;
+    std::array<uint32_t, 2> txUsed{};
+    uint64_t lineFreeUs = 0;
     std::array<uint32_t, kXmCounters> xmLive{};  // XMAC: counting; the registers show a snapshot
     std::array<uint32_t, kGmCounters> gmCount{};
     std::array<uint16_t, kGmCounters> gmHighLatch{};  // GMAC: high half latched by a low-half read
     PhyModel phy;
     Cable cable;
+    LineOffer published;
+    uint64_t lineNs = 0;  // line time below a microsecond, carried to the next frame  // what the far ends on other adapters last saw
+    // A management frame in flight on the XMAC's PHY port or the GMAC's SMI.
+    uint64_t mgmtDoneUs = 0;
+    bool mgmtBusy = false;
+    bool phyReady = false;   // XMAC: the read value is in "PHY Data"
+    uint16_t phyValue = 0;   // XMAC: the value the frame brings
 };
 
 class MacModel {
@@ -52,14 +76,26 @@ public:
 
     void powerOn(AdapterModel& m);
     void chipReset(AdapterModel& m);
-    // Due work: link timers of the PHYs, frames a peer on another adapter sent.
+    // Due work: link timers of the PHYs, frames whose line time has passed,
+    // frames a peer on another adapter sent.
     void catchUp(AdapterModel& m);
+    // Frames are on their way (the clock's readings let them arrive).
+    bool busy() const { return busy_.load(std::memory_order_relaxed) != 0; }
+    std::atomic<int> busy_{0};
 
     std::array<MacPort, kMacPorts> ports;
     const std::string adapter;
     unsigned portCount = 1;
     uint64_t timeStampUs = 0;   // clock time the time stamp timer was last brought up to
     bool timeStampRunning = false;
+    // The clock's time as its last reading left it: the links settle by it
+    // without a reading of their own at every register access.
+    std::atomic<uint64_t> seenUs{0};
+    uint64_t faultVersion = ~0ull;
+    bool linkDead = false;
+
+private:
+    static void onClock(void* self, uint64_t nowUs);
 };
 
 // Gives the MAC's and PHY's registers their functions (by name).
@@ -71,6 +107,9 @@ namespace mac {
 // A frame as it comes off the wire (destination first, FCS last) reaches the
 // port's receiver.
 void receiveFromWire(AdapterModel& m, unsigned port, std::vector<uint8_t>&& wire);
+// Sends the frames of the port whose line time has passed by `nowUs`.
+void sendDue(AdapterModel& m, unsigned port, uint64_t nowUs);
+bool phyHeld(const AdapterModel& m, unsigned port);
 // CRC-32 as the FCS carries it (reflected, final complement).
 uint32_t crc32(const uint8_t* data, size_t n);
 

@@ -59,6 +59,10 @@ public:
     // Brings the link state up to `nowUs` with what the far end offers now.
     void settle(const LineOffer& far, bool wrapped, bool dead, uint64_t nowUs);
     bool linkUp() const { return link_.up; }
+    // The receiver is locked to a signal on the line (or to itself in
+    // loopback): 1000Base-X code-group sync comes within microseconds, long
+    // before a negotiation ends.
+    bool inSync() const { return !held_ && (loopback() || (lastFar_.signal && !lastDead_)); }
     const LinkResult& link() const { return link_; }
     unsigned speedMbps() const;
     PhyFlavour flavour() const { return flavour_; }

@@ -1,12 +1,12 @@
 #include "sim/wire.h"
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
 
-#include "platform/clock.h"
 #include "sim/adapter.h"
 #include "sim/mac.h"
 #include "sim/sim.h"
@@ -62,22 +62,18 @@ LineOffer peerOffer(const LinkPeer& p, bool fibre) {
     return o;
 }
 
+std::atomic<int> g_peers{0};
+
 std::shared_ptr<TestPeer> peerOf(const std::string& adapter, unsigned port) {
+    if (g_peers == 0) return nullptr;
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.peers.find({adapter, port});
     return it == r.peers.end() ? nullptr : it->second;
 }
 
-// Wire time: preamble, frame and inter-frame gap at the line's rate.
-void spendWireTime(size_t bytes, unsigned mbps) {
-    static thread_local uint64_t ns = 0;
-    ns += (bytes + 20) * 8 * 1000 / (mbps ? mbps : 1000);
-    if (ns >= 1000) {
-        plat::clockSpendUs(ns / 1000);
-        ns %= 1000;
-    }
-}
+// Frames waiting in any inbox: an adapter looks into the registry only then.
+std::atomic<int> g_inboxFrames{0};
 
 }  // namespace
 
@@ -92,10 +88,14 @@ void detach(MacModel& mac) {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.stations.find(mac.adapter);
-    if (it != r.stations.end() && it->second.mac == &mac) r.stations.erase(it);
+    if (it == r.stations.end() || it->second.mac != &mac) return;
+    g_inboxFrames -= int(it->second.inbox.size());
+    r.stations.erase(it);
 }
 
 void publish(MacModel& mac, unsigned port, const LineOffer& offer) {
+    if (port >= kMacPorts || mac.ports[port].published == offer) return;
+    mac.ports[port].published = offer;
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.stations.find(mac.adapter);
@@ -136,7 +136,6 @@ FarEnd farEnd(AdapterModel& m, unsigned port) {
 
 void send(AdapterModel& m, unsigned port, std::vector<uint8_t>&& frame) {
     MacPort& p = m.mac.ports[port];
-    spendWireTime(frame.size(), p.phy.speedMbps());
     if (auto peer = peerOf(m.name, port)) {
         if (peer->onFrame) peer->onFrame(frame);
         return;
@@ -158,10 +157,13 @@ void send(AdapterModel& m, unsigned port, std::vector<uint8_t>&& frame) {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.stations.find(p.cable.peerAdapter);
-    if (it != r.stations.end()) it->second.inbox.emplace_back(p.cable.peerPort, std::move(frame));
+    if (it == r.stations.end()) return;
+    it->second.inbox.emplace_back(p.cable.peerPort, std::move(frame));
+    ++g_inboxFrames;
 }
 
 void takeInbox(AdapterModel& m) {
+    if (g_inboxFrames == 0) return;
     std::deque<std::pair<unsigned, std::vector<uint8_t>>> frames;
     {
         Registry& r = registry();
@@ -169,6 +171,7 @@ void takeInbox(AdapterModel& m) {
         auto it = r.stations.find(m.name);
         if (it == r.stations.end() || it->second.inbox.empty()) return;
         frames.swap(it->second.inbox);
+        g_inboxFrames -= int(frames.size());
     }
     for (auto& f : frames)
         if (f.first < m.mac.portCount && m.mac.ports[f.first].phy.linkUp())
@@ -185,19 +188,23 @@ void attachPeer(const std::string& adapter, unsigned port, const LinkPeer& peer,
     wire::Registry& r = wire::registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.peers[{adapter, port}] = p;
+    wire::g_peers = int(r.peers.size());
 }
 
 void detachPeer(const std::string& adapter, unsigned port) {
     wire::Registry& r = wire::registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.peers.erase({adapter, port});
+    wire::g_peers = int(r.peers.size());
 }
 
 void peerSend(const std::string& adapter, unsigned port, std::vector<uint8_t> frame) {
     wire::Registry& r = wire::registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.stations.find(adapter);
-    if (it != r.stations.end()) it->second.inbox.emplace_back(port, std::move(frame));
+    if (it == r.stations.end()) return;
+    it->second.inbox.emplace_back(port, std::move(frame));
+    ++wire::g_inboxFrames;
 }
 
 }  // namespace sim

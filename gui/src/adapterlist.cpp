@@ -100,7 +100,7 @@ int HxDiagMainWindow::cardRow(int cardIndex) const {
 }
 
 void HxDiagMainWindow::showNoAdapter() {
-    ui.HxDiagCardLabel->setText(tr0("NO_ADAPTER_SELECTED"));
+    ui.HxDiagCardLabel->setText(hx::windowText("NO_ADAPTER_SELECTED"));
 }
 
 int HxDiagMainWindow::listAdapters() {
@@ -144,9 +144,9 @@ int HxDiagMainWindow::listAdapters() {
         QString status;
         bool usable = false;
         if (known && card.InUse && !isSelected) {
-            status = tr0("ALREADY_DIAGNOSED");
+            status = hx::windowText("ALREADY_DIAGNOSED");
         } else if (!known) {
-            status = tr0("ADAPTER_UNKNOWN");
+            status = hx::windowText("ADAPTER_UNKNOWN");
         } else {
             usable = true;
             if (firstUsable_ < 0) firstUsable_ = i;
@@ -162,8 +162,8 @@ int HxDiagMainWindow::listAdapters() {
         QString name = fieldText(card.VpdName, sizeof card.VpdName);
         if (name.isEmpty()) name = config.adapterName(key);
         const QString where = card.SlotNumber == -1
-                                  ? tr0("DEVICE_ON_BUS %1 %2 %3").arg(name).arg(card.Device).arg(card.Bus)
-                                  : tr0("IN_SLOT %1 %2").arg(name).arg(card.SlotNumber);
+                                  ? hx::windowText("DEVICE_ON_BUS %1 %2 %3").arg(name).arg(card.Device).arg(card.Bus)
+                                  : hx::windowText("IN_SLOT %1 %2").arg(name).arg(card.SlotNumber);
         const QString ids2 = QString::asprintf("Vendor-ID:%4.4X Device-ID:%4.4X Subvendor-ID:%4.4X Subsystem-ID:%4.4X",
                                                card.VendorId, card.DeviceId, card.SubVendorId, card.SubsystemId);
         const QString line1 = status.isEmpty() ? where : status + QLatin1Char(' ') + where;
@@ -205,7 +205,7 @@ bool HxDiagMainWindow::selectFirstAdapter() {
     const int listed = listAdapters();
     static const char* const kListFailures[] = {nullptr, "ADAPTER_LIST_FAILED", "ADAPTER_NOT_FOUND",
                                                 "ALL_ADAPTER_DIAGNOSED"};
-    if (listed >= 1 && listed <= 3) boxes_->critical(tr0(kListFailures[listed]));
+    if (listed >= 1 && listed <= 3) boxes_->critical(hx::windowText(kListFailures[listed]));
     if (afterListing_) {
         auto done = std::move(afterListing_);
         afterListing_ = nullptr;
@@ -268,12 +268,12 @@ void HxDiagMainWindow::AdapterClickedSlot(QListWidgetItem* item) {
     SelectingGuard guard(selecting_);
     enableControls(false);
     BusyStatusBox busy(this);
-    busy.setStatusText(tr0("ADAPTER_CHANGE_STATUS_TEXT"));
+    busy.setStatusText(hx::windowText("ADAPTER_CHANGE_STATUS_TEXT"));
     busy.show();
     const int previous = selectedCard_;
     HxDgCardInfo* card = &cards_[index];
     if (card->InUse) {
-        boxes_->critical(tr0("ADAPTER_ALREADY_DIAGNOSED"));
+        boxes_->critical(hx::windowText("ADAPTER_ALREADY_DIAGNOSED"));
         selectRow(cardRow(previous));
         enableControls(true);
         return;
@@ -312,7 +312,7 @@ void HxDiagMainWindow::AdapterClickedSlot(QListWidgetItem* item) {
 
 void HxDiagMainWindow::showSelectFailure(int status) {
     if (status == HXDG_ASF_FIRMWARE_RUNNING)
-        boxes_->information(tr0("SELECT_ADAPTER_FAILED_ASF_FW_RUNNING"));
+        boxes_->information(hx::windowText("SELECT_ADAPTER_FAILED_ASF_FW_RUNNING"));
     else
         boxes_->critical(hx::engineStatusText(status));
 }
@@ -332,7 +332,7 @@ void HxDiagMainWindow::resetPages() {
     for (QLabel* l : {ui.NetDrvNameText, ui.NetDrvDescText, ui.NetDrvCopyrightText, ui.NetDrvVersionText,
                       ui.NetDrvRelDateText, ui.SpeedModeText, ui.SpeedModeTextB, ui.DuplexModeText,
                       ui.DuplexModeTextB, ui.IpAddrText, ui.SubnetMaskText})
-        l->setText(tr0("NOT_AVAILABLE"));
+        l->setText(hx::windowText("NOT_AVAILABLE"));
     setVersionTexts();
     const QPixmap off(CAdapterInfo::instance().underBasePath(QStringLiteral("images/led_off.bmp")));
     ui.LinkLedA->setPixmap(off);
@@ -411,8 +411,8 @@ void HxDiagMainWindow::adapterSelected(int index) {
 
     const bool two = portCount_ == 2;
     ui.PortButtonGroup->setEnabled(two);
-    ui.PortALabel->setText(two ? tr0("PORT_A") : QString());
-    if (two) ui.PortBLabel->setText(tr0("PORT_B"));
+    ui.PortALabel->setText(two ? hx::windowText("PORT_A") : QString());
+    if (two) ui.PortBLabel->setText(hx::windowText("PORT_B"));
     const QPixmap off(config.underBasePath(QStringLiteral("images/led_off.bmp")));
     for (QLabel* l : {ui.PortBLabel, ui.LinkLedB, ui.ActivityLedB, ui.SpeedModeTextB, ui.DuplexModeTextB})
         l->setVisible(two);
@@ -430,12 +430,12 @@ void HxDiagMainWindow::adapterSelected(int index) {
     auto* mib = ui.MibTable;
     if (two) {
         mib->setColumnCount(3);
-        mib->setHorizontalHeaderLabels({tr0("STATISTIC_COUNTER_DESCRIPTION"),
-                                        tr0("STATISTIC_COUNTER_VALUE") + QLatin1Char(' ') + tr0("PORT_A"),
-                                        tr0("STATISTIC_COUNTER_VALUE") + QLatin1Char(' ') + tr0("PORT_B")});
+        mib->setHorizontalHeaderLabels({hx::windowText("STATISTIC_COUNTER_DESCRIPTION"),
+                                        hx::windowText("STATISTIC_COUNTER_VALUE") + QLatin1Char(' ') + hx::windowText("PORT_A"),
+                                        hx::windowText("STATISTIC_COUNTER_VALUE") + QLatin1Char(' ') + hx::windowText("PORT_B")});
     } else {
         mib->setColumnCount(2);
-        mib->setHorizontalHeaderLabels({tr0("STATISTIC_COUNTER_DESCRIPTION"), tr0("STATISTIC_COUNTER_VALUE")});
+        mib->setHorizontalHeaderLabels({hx::windowText("STATISTIC_COUNTER_DESCRIPTION"), hx::windowText("STATISTIC_COUNTER_VALUE")});
     }
     if (hooks_.statisticsRows) hooks_.statisticsRows();
 

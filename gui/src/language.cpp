@@ -43,9 +43,20 @@ QString localeNameFromEnvironment() {
     return QString();
 }
 
+// "C" and "POSIX" (or no locale at all) are the untranslated locale, whose
+// messages are English. A Windows user always has a locale id; here such a
+// user reads English (US) rather than the bare message keys.
+bool untranslatedLocale(const QString& name) {
+    const QString n = name.section(QLatin1Char('.'), 0, 0).toLower();
+    return n.isEmpty() || n == QLatin1String("c") || n == QLatin1String("posix");
+}
+
 QString translationBaseName(const QString& prefix, const QString& directory) {
     if (!g_chosen) {
-        QString code = languageCodeForLcid(lcidForLocaleName(localeNameFromEnvironment()));
+        const QString locale = localeNameFromEnvironment();
+        constexpr qint32 kEnglishUs = 0x0409;
+        const qint32 lcid = untranslatedLocale(locale) ? kEnglishUs : lcidForLocaleName(locale);
+        QString code = languageCodeForLcid(lcid);
         // The exact file only: the toolkit's own loader would also try
         // shorter names on its own, which is the next step's choice here.
         if (!QFileInfo::exists(QDir(directory).filePath(prefix + code + QStringLiteral(".qm"))))
@@ -65,9 +76,9 @@ void resetLanguageChoice() {
 
 QStringList installCatalogues(QCoreApplication& app, const QString& directory) {
     QStringList installed;
+    const QDir dir(directory);
     for (const QString& prefix : {QStringLiteral("qt_"), QStringLiteral("diag_")}) {
-        const QString file =
-            QDir(directory).filePath(translationBaseName(prefix, directory) + QStringLiteral(".qm"));
+        const QString file = dir.filePath(translationBaseName(prefix, directory) + QStringLiteral(".qm"));
         if (!QFileInfo::exists(file))
             continue;
         auto* t = new QTranslator(&app);

@@ -36,6 +36,7 @@ qint32 lcidForLocaleName(const QString& name);
 QString localeNameFromEnvironment();
 
 // prefix + the chosen code. The first call chooses the code: the locale id's
+// (English (US) for "C", "POSIX" or no locale, whose messages are English)
 // code when the catalogue prefix + code + ".qm" exists in `directory`,
 // otherwise its first two characters. Later calls reuse the choice.
 QString translationBaseName(const QString& prefix, const QString& directory = QStringLiteral("."));

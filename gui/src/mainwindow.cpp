@@ -18,7 +18,6 @@
 #include "log.h"
 #include "logoutput.h"
 #include "dialogwidgets.h"
-#include "enginecalls.h"
 #include "messages.h"
 #include "question.h"
 #include "startup.h"
@@ -32,7 +31,6 @@ constexpr int kStartHeight = 466;
 void setKeyText(QLabel* label, const char* key) { label->setText(hx::windowText(key)); }
 }  // namespace
 
-QString HxDiagMainWindow::tr0(const char* key) const { return hx::windowText(key); }
 
 void HxDiagMainWindow::Boxes::critical(const QString& text) {
     QMessageBox::critical(startup::mainWindow(), startup::programTitle(), text);
@@ -69,6 +67,19 @@ HxDiagMainWindow::HxDiagMainWindow(QWidget* parent) : HxDiagMainWindowBase(paren
     portGroup_->addButton(ui.PortA, 0);
     portGroup_->addButton(ui.PortB, 1);
 
+    // The seven sub-test rows share one object name, as the test page
+    // addresses them by position only. They and the test menu's group are
+    // handed to the test run (setupRuns), so they exist before it.
+    auto* rows = new QVBoxLayout(ui.BaseTestBox);
+    for (auto& row : subTests_) {
+        row = new HxTestProgress(ui.BaseTestBox);
+        row->setObjectName("HxTestCase[k]");
+        row->hide();
+        rows->addWidget(row, 1);
+    }
+    testActionGroup_ = new QActionGroup(this);
+    testActionGroup_->setExclusive(true);
+
     SetupMode();
     SetupTimer();
     setupRuns();
@@ -91,17 +102,6 @@ HxDiagMainWindow::HxDiagMainWindow(QWidget* parent) : HxDiagMainWindowBase(paren
     arial.setPointSize(7);
     ui.TestCasesListView->setFont(arial);
 
-    // The seven sub-test rows share one object name, as the test page
-    // addresses them by position only.
-    auto* rows = new QVBoxLayout(ui.BaseTestBox);
-    for (auto& row : subTests_) {
-        row = new HxTestProgress(ui.BaseTestBox);
-        row->setObjectName("HxTestCase[k]");
-        row->hide();
-        rows->addWidget(row, 1);
-    }
-    testActionGroup_ = new QActionGroup(this);
-    testActionGroup_->setExclusive(true);
 
     for (QAction* a : ui.flashMenu->actions()) a->setEnabled(false);
     for (QAction* a : ui.vpdMenu->actions()) a->setEnabled(false);
@@ -114,7 +114,13 @@ HxDiagMainWindow::HxDiagMainWindow(QWidget* parent) : HxDiagMainWindowBase(paren
     constructionFailed_ = false;
 }
 
-HxDiagMainWindow::~HxDiagMainWindow() = default;
+// The test run goes first: it removes its menu actions from the window's
+// action group and holds the log and the output view, all of which the
+// window's members and children take with them.
+HxDiagMainWindow::~HxDiagMainWindow() {
+    delete testRun_;
+    testRun_ = nullptr;
+}
 
 // Label fonts of the configuration and general pages.
 void HxDiagMainWindow::applyFonts() {
@@ -144,14 +150,18 @@ QWidget* HxDiagMainWindow::page(const char* objectName) const {
     return ui.HxDiagDataTab->findChild<QWidget*>(objectName);
 }
 
-bool HxDiagMainWindow::jobRunning() const { return state_.testRunning || state_.engineBusy; }
+// A run is busy from its start to its end, also between two sub-tests and
+// in the pause between loop passes, when the worker is not in the engine.
+bool HxDiagMainWindow::jobRunning() const {
+    return (testRun_ && testRun_->testRunning()) || state_.engineBusy;
+}
 
 void HxDiagMainWindow::languageChange() {
-    ui.AdapterListBox->setToolTip(tr0("INSTALLED_ADAPTERS %1").arg(QStringLiteral("Tarrow")));
-    ui.allTestBtn->setText(tr0("PERFORM_ALL_TESTS"));
-    ui.allTestBtn->setToolTip(tr0("START_ALL_TESTS_FOR_SEL_ADAPTER"));
-    ui.ConnectivityTestBtn->setText(tr0("CONNECTIVITY_TEST"));
-    ui.ConnectivityTestBtn->setToolTip(tr0("START_CONNECTIVITY_TEST_FOR_SEL_ADAPTER"));
+    ui.AdapterListBox->setToolTip(hx::windowText("INSTALLED_ADAPTERS %1").arg(QStringLiteral("Tarrow")));
+    ui.allTestBtn->setText(hx::windowText("PERFORM_ALL_TESTS"));
+    ui.allTestBtn->setToolTip(hx::windowText("START_ALL_TESTS_FOR_SEL_ADAPTER"));
+    ui.ConnectivityTestBtn->setText(hx::windowText("CONNECTIVITY_TEST"));
+    ui.ConnectivityTestBtn->setToolTip(hx::windowText("START_CONNECTIVITY_TEST_FOR_SEL_ADAPTER"));
     auto* tabs = ui.HxDiagDataTab;
     const struct { QWidget* page; const char* key; } tabKeys[] = {
         {ui.AdapterTab, "ADAPTERS"},       {ui.TestTab, "TESTS"},       {ui.MonTab, "REPEATER_MONITOR"},
@@ -160,29 +170,29 @@ void HxDiagMainWindow::languageChange() {
     };
     for (const auto& t : tabKeys) {
         const int i = t.page ? tabs->indexOf(t.page) : -1;
-        if (i >= 0) tabs->setTabText(i, tr0(t.key));
+        if (i >= 0) tabs->setTabText(i, hx::windowText(t.key));
     }
-    ui.LoopInfiniteTests->setText(tr0("LOOP_INFINITE"));
-    ui.LoopInfiniteTests->setToolTip(tr0("LOOP_INFINITE_TOOLTIP"));
+    ui.LoopInfiniteTests->setText(hx::windowText("LOOP_INFINITE"));
+    ui.LoopInfiniteTests->setToolTip(hx::windowText("LOOP_INFINITE_TOOLTIP"));
     setKeyText(ui.loopCountLabel, "LOOP_COUNT");
-    ui.StartTestButton->setText(tr0("START_TESTS"));
-    ui.CancelTestButton->setText(tr0("CANCEL_TESTS"));
-    ui.locateNIC_Btn->setText(tr0("START_LOCATE_NIC"));
-    ui.saveLogBtn->setText(tr0("SAVE_LOGFILE"));
-    ui.MonitorStartButton->setText(tr0("TEST_CASE_START"));
-    ui.MonitorCancelButton->setText(tr0("CANCEL_TEXT"));
-    ui.ModeButtonGroup->setTitle(tr0("MODE"));
-    ui.PortButtonGroup->setTitle(tr0("PORT"));
-    ui.Repeater->setText(tr0("REPEATER"));
-    ui.Monitor->setText(tr0("MONITOR"));
+    ui.StartTestButton->setText(hx::windowText("START_TESTS"));
+    ui.CancelTestButton->setText(hx::windowText("CANCEL_TESTS"));
+    ui.locateNIC_Btn->setText(hx::windowText("START_LOCATE_NIC"));
+    ui.saveLogBtn->setText(hx::windowText("SAVE_LOGFILE"));
+    ui.MonitorStartButton->setText(hx::windowText("TEST_CASE_START"));
+    ui.MonitorCancelButton->setText(hx::windowText("CANCEL_TEXT"));
+    ui.ModeButtonGroup->setTitle(hx::windowText("MODE"));
+    ui.PortButtonGroup->setTitle(hx::windowText("PORT"));
+    ui.Repeater->setText(hx::windowText("REPEATER"));
+    ui.Monitor->setText(hx::windowText("MONITOR"));
     ui.PortA->setText(QString());
-    ui.PortB->setText(tr0("PORT_B"));
+    ui.PortB->setText(hx::windowText("PORT_B"));
     const struct { QGroupBox* box; const char* key; } groups[] = {
         {ui.Pci_ID_Box, "PCI_IDS"},          {ui.PCIDataBox, "PCI_DATA"},
         {ui.MiscellaneousBox, "MISCELLANEOUS"}, {ui.DiagInfoBox, "DIAG_PROGRAM_INFO"},
         {ui.NetDrvInfoBox, "DRIVER_INFO"},   {ui.NetAdapterSettingBox, "NETWORK_STATUS"},
     };
-    for (const auto& g : groups) g.box->setTitle(tr0(g.key));
+    for (const auto& g : groups) g.box->setTitle(hx::windowText(g.key));
     const struct { QLabel* label; const char* key; } labels[] = {
         {ui.DeviceIDLabel, "DEVICE_ID"},     {ui.SubDeviceIDLabel, "SUBSYSTEM_ID"},
         {ui.VendorIDLabel, "VENDOR_ID"},     {ui.SubVendorIDLabel, "SUBVENDOR_ID"},
@@ -199,9 +209,9 @@ void HxDiagMainWindow::languageChange() {
         {ui.SpeedModeLabel, "LINK_SPEED"},   {ui.DuplexModeLabel, "DUPLEX"},
     };
     for (const auto& l : labels) setKeyText(l.label, l.key);
-    ui.SaveToFileButton->setText(tr0("SAVE_PCI_CONFIG_TO_FILE"));
-    ui.SaveToFileButton->setToolTip(tr0("SAVE_PCI_CONFIG_TO_FILE_TOOLTIP"));
-    ui.MibTable->setHorizontalHeaderLabels({tr0("STATISTIC_COUNTER_DESCRIPTION"), tr0("STATISTIC_COUNTER_VALUE")});
+    ui.SaveToFileButton->setText(hx::windowText("SAVE_PCI_CONFIG_TO_FILE"));
+    ui.SaveToFileButton->setToolTip(hx::windowText("SAVE_PCI_CONFIG_TO_FILE_TOOLTIP"));
+    ui.MibTable->setHorizontalHeaderLabels({hx::windowText("STATISTIC_COUNTER_DESCRIPTION"), hx::windowText("STATISTIC_COUNTER_VALUE")});
     setVersionTexts();
     for (QLabel* l : {ui.NetDrvNameText, ui.NetDrvDescText, ui.NetDrvCopyrightText, ui.NetDrvVersionText,
                       ui.NetDrvRelDateText, ui.SpeedModeText, ui.SpeedModeTextB, ui.DuplexModeText,
@@ -229,25 +239,25 @@ void HxDiagMainWindow::languageChange() {
         {ui.connectivityTest, "CONNECTIVITY_TEST", nullptr, nullptr},
     };
     for (const auto& a : actions) {
-        a.action->setIconText(tr0(a.text));
-        a.action->setText(tr0(a.menu ? a.menu : a.text));
-        if (a.accel) a.action->setShortcut(QKeySequence(tr0(a.accel)));
+        a.action->setIconText(hx::windowText(a.text));
+        a.action->setText(hx::windowText(a.menu ? a.menu : a.text));
+        if (a.accel) a.action->setShortcut(QKeySequence(hx::windowText(a.accel)));
     }
-    ui.allTests->setToolTip(tr0("ALL_TESTS_TOOLTIP"));
-    ui.allTests->setStatusTip(tr0("ALL_TESTS_STATUSTIP"));
+    ui.allTests->setToolTip(hx::windowText("ALL_TESTS_TOOLTIP"));
+    ui.allTests->setStatusTip(hx::windowText("ALL_TESTS_STATUSTIP"));
     if (repeaterAction_) {
-        repeaterAction_->setText(tr0("REPEATER_MODE"));
-        repeaterAction_->setToolTip(tr0("REPEATER_MODE_TOOLTIP"));
-        repeaterAction_->setStatusTip(tr0("REPEATER_MODE_STATUSTIP"));
+        repeaterAction_->setText(hx::windowText("REPEATER_MODE"));
+        repeaterAction_->setToolTip(hx::windowText("REPEATER_MODE_TOOLTIP"));
+        repeaterAction_->setStatusTip(hx::windowText("REPEATER_MODE_STATUSTIP"));
         repeaterAction_->setShortcut(
             QKeySequence(QCoreApplication::translate("HxDiagMainWindow", "CTRL_M", "Tests|Repeater")));
     }
-    if (advancedCancelBtn_) advancedCancelBtn_->setText(tr0("CANCEL_TESTS"));
+    if (advancedCancelBtn_) advancedCancelBtn_->setText(hx::windowText("CANCEL_TESTS"));
     const struct { QMenu* menu; const char* key; } menus[] = {
         {ui.fileMenu, "FILE_MENU"}, {ui.testMenu, "TEST_MENU"}, {ui.flashMenu, "FPROM_MENU"},
         {ui.vpdMenu, "VPD_MENU"},   {ui.helpMenu, "HELP_MENU"},
     };
-    for (const auto& m : menus) m.menu->setTitle(tr0(m.key));
+    for (const auto& m : menus) m.menu->setTitle(hx::windowText(m.key));
 }
 
 void HxDiagMainWindow::setVersionTexts() {
@@ -283,7 +293,7 @@ void HxDiagMainWindow::SetupMode() {
         advancedCancelBtn_->setObjectName("AdvancedCancelBtn");
         advancedCancelBtn_->setEnabled(false);
         layout->addWidget(advancedCancelBtn_);
-        tabs->insertTab(tabs->count() - 1, advancedTab_, tr0("ADVANCED"));
+        tabs->insertTab(tabs->count() - 1, advancedTab_, hx::windowText("ADVANCED"));
         advancedLineEdit_->setFocus();
         connect(advancedLineEdit_, &HxLineEdit::fileExitSignal, this, &HxDiagMainWindow::fileExitSlot);
         connect(advancedLineEdit_, &HxLineEdit::testCancelSignal, this, [this] { CancelTestSlot(); });
@@ -389,8 +399,11 @@ QTimer* HxDiagMainWindow::timer(Timer which) const {
 
 // ---- ways out
 
+// A run is stopped as the cancel button stops it: the engine is cancelled
+// when it is inside a test, and a run waiting between two sub-tests or loop
+// passes starts nothing more (the engine-busy flag alone misses those).
 void HxDiagMainWindow::fileExit() {
-    if (state_.engineBusy) engine().TestCancel();
+    if (jobRunning()) testRun_->CancelTestSlot();
     if (exitHooks_.clearJobs) exitHooks_.clearJobs();
     const bool unsaved = exitHooks_.unsavedLog && exitHooks_.unsavedLog();
     if (state_.scriptRunning || !unsaved || (exitHooks_.askSaveLog && exitHooks_.askSaveLog() == 1)) {
@@ -402,13 +415,13 @@ void HxDiagMainWindow::fileExit() {
 void HxDiagMainWindow::fileExitSlot() { fileExit(); }
 
 void HxDiagMainWindow::closeEvent(QCloseEvent* e) {
-    if (state_.engineBusy) {
+    if (jobRunning()) {
         hx::HxDiagQuestionData q{QStringLiteral("TEST_STILL_RUNNING"), HXDG_BTN_YES, HXDG_BTN_NO, 0};
         if (askQuestion(q) != HXDG_BTN_YES) {
             e->ignore();
             return;
         }
-        engine().TestCancel();
+        testRun_->CancelTestSlot();
     }
     const bool unsaved = exitHooks_.unsavedLog && exitHooks_.unsavedLog();
     if (unsaved && exitHooks_.askSaveLog && exitHooks_.askSaveLog() == 0) {

@@ -58,7 +58,6 @@ struct HxDiagJob;
 struct HxRunState {
     std::atomic<bool> cancel{false};        // set by a cancel; polled by worker, ping, script
     std::atomic<bool> engineBusy{false};    // the worker is inside a dispatch or command
-    std::atomic<bool> testRunning{false};   // a sub-test job is queued or runs
     std::atomic<bool> scriptRunning{false};
     // The worker's current job; read and replaced under the worker's queue lock.
     HxDiagJob* currentJob = nullptr;
@@ -248,7 +247,6 @@ private:
     void setSelectionControls(bool on);
     void fitMiscLabelFont(const QVector<int>& items);
     void setPageEnabled(QWidget* page, bool on);
-    QString tr0(const char* key) const;
     void applyFonts();
     void setupRuns();
     void setVersionTexts();

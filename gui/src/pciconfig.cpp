@@ -70,7 +70,7 @@ void HxDiagMainWindow::fitMiscLabelFont(const QVector<int>& items) {
     for (int k = 0; k < items.size() && k < kMiscRows; ++k) {
         const InfoItem* item = config.informationItem(items[k]);
         if (!item) {
-            boxes_->critical(tr0("MISC_ITEM_NOT_FOUND"));
+            boxes_->critical(hx::windowText("MISC_ITEM_NOT_FOUND"));
             return;
         }
         QLabel* l = miscLabel(k);
@@ -79,7 +79,7 @@ void HxDiagMainWindow::fitMiscLabelFont(const QVector<int>& items) {
         for (int points = 12; points >= 7; --points) {
             QFont f = l->font();
             f.setPointSize(points);
-            const QSize need = QFontMetrics(f).size(0, tr0(item->label.toUtf8().constData()));
+            const QSize need = QFontMetrics(f).size(0, hx::windowText(item->label.toUtf8().constData()));
             if (need.width() <= box.width() && need.height() <= box.height()) {
                 fit = points;
                 break;
@@ -100,7 +100,7 @@ void HxDiagMainWindow::showPciConfig(const HxDgCardInfo& card) {
     const QString key = cardKey(card);
     const AdapterRecord* record = config.findAdapter(key);
     if (!record)
-        boxes_->critical(tr0("MISC_CONFIG_LIST_NOT_FOUND"));
+        boxes_->critical(hx::windowText("MISC_CONFIG_LIST_NOT_FOUND"));
     else
         fitMiscLabelFont(record->items);
 
@@ -116,31 +116,31 @@ void HxDiagMainWindow::showPciConfig(const HxDgCardInfo& card) {
         ui.BusClockLabel->setText(QStringLiteral("---"));
         ui.BusClockText->setText(QStringLiteral("---"));
     } else {
-        ui.BusClockLabel->setText(tr0("BUS_CLOCK"));
+        ui.BusClockLabel->setText(hx::windowText("BUS_CLOCK"));
         ui.BusClockText->setText(QString::number(card.BusClock));
     }
-    ui.SlotText->setText(card.SlotNumber == -1 ? tr0("---") : QString::number(card.SlotNumber));
+    ui.SlotText->setText(card.SlotNumber == -1 ? hx::windowText("---") : QString::number(card.SlotNumber));
     if (card.BusWidth == 0) {
         ui.SlotSizeLabel->setText(QStringLiteral("Bus :"));
         ui.SlotSizeText->setText(QStringLiteral("PCI-Express"));
     } else {
-        ui.SlotSizeLabel->setText(tr0("SLOTSIZE"));
+        ui.SlotSizeLabel->setText(hx::windowText("SLOTSIZE"));
         ui.SlotSizeText->setText(QString::number(card.BusWidth));
     }
     ui.CLSText->setText(QString::number(card.CacheLineSize));
     ui.LatencyText->setText(QString::number(card.LatencyTimer));
 
     if (!record) {
-        boxes_->critical(tr0("MISC_CONFIG_LIST_NOT_FOUND"));
+        boxes_->critical(hx::windowText("MISC_CONFIG_LIST_NOT_FOUND"));
         return;
     }
     for (int k = 0; k < record->items.size() && k < kMiscRows; ++k) {
         const InfoItem* item = config.informationItem(record->items[k]);
         if (!item) {
-            boxes_->critical(tr0("MISC_ITEM_NOT_FOUND"));
+            boxes_->critical(hx::windowText("MISC_ITEM_NOT_FOUND"));
             return;
         }
-        miscLabel(k)->setText(tr0(item->label.toUtf8().constData()));
+        miscLabel(k)->setText(hx::windowText(item->label.toUtf8().constData()));
         miscText(k)->setText(cardText(card, k) + QLatin1Char(' ') + item->unit);
     }
 }
@@ -163,7 +163,7 @@ void HxDiagMainWindow::SaveConfigSlot() {
     const CAdapterInfo& config = CAdapterInfo::instance();
     const QStringList exts = config.pciConfExts().mid(0, CAdapterInfo::kMaxExtensions);
     const QString chosen = boxes_->saveFileName(this, config.underBasePath(config.pciConfPath()),
-                                                pciDumpFilter(tr0("PCI_CONFIG_FILES"), exts));
+                                                pciDumpFilter(hx::windowText("PCI_CONFIG_FILES"), exts));
     if (chosen.isEmpty()) return;
     QFile file(pciDumpFileName(chosen, exts));
     if (!file.open(QIODevice::Append | QIODevice::Text)) return;

@@ -65,6 +65,12 @@ void HxQuestionChannel::close() {
     m_answered.wakeAll();
 }
 
+void HxQuestionChannel::open() {
+    QMutexLocker hold(&m_lock);
+    m_closed = false;
+    m_hasAnswer = false;
+}
+
 bool HxQuestionChannel::waiting() const {
     QMutexLocker hold(&m_lock);
     return m_waitingFor != 0;

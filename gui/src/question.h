@@ -32,6 +32,8 @@ public:
 
     // Shutdown: a waiting asker gets CANCEL now, later asks get it at once.
     void close();
+    // A new start of the program in the same process asks again.
+    void open();
 
     bool waiting() const;
 

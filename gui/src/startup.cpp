@@ -5,7 +5,6 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QStyleFactory>
-#include <QTranslator>
 
 #include <atomic>
 #include <csignal>
@@ -16,12 +15,12 @@
 
 #include "config.h"
 #include "enginecalls.h"
+#include "language.h"
 #include "mainwindow.h"
 #include "messages.h"
 #include "question.h"
 #include "splash.h"
 #include "startupcallbacks.h"
-#include "startuplanguage.h"
 #include "worker.h"
 
 namespace startup {
@@ -134,10 +133,18 @@ void setMainWindow(HxDiagMainWindow* window) { g_window.store(window); }
 hx::HxQuestionChannel& questions() { return g_questions; }
 
 int runProgram(int argc, char** argv) {
+    QApplication app(argc, argv);
+    return runInApplication(app);
+}
+
+int runInApplication(QApplication& app) {
     setProgramName(QLatin1String(kDefaultName));
     g_options.AdvancedMode = advancedFromEnvironment() ? 1 : 0;
-    QApplication app(argc, argv);
-    const QString language = installCatalogues(app);
+    g_questions.open();
+    installCatalogues(app);
+    // The data files' sections of the chosen language; they fall back to
+    // English themselves when they have none.
+    const QString language = chosenLanguageCode().isEmpty() ? QStringLiteral("en") : chosenLanguageCode();
     const int status = engine().CoreInit();
     if (status != 0) {
         showStartupError(hx::engineStatusText(status));

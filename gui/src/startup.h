@@ -7,6 +7,7 @@
 #include "engine/probeengine.h"
 
 class HxDiagMainWindow;
+class QApplication;
 namespace hx {
 class HxQuestionChannel;
 }
@@ -41,6 +42,9 @@ hx::HxQuestionChannel& questions();
 // The whole program: returns the exit code (-1 start-up failure, -2 an
 // exception, else the event loop's result).
 int runProgram(int argc, char** argv);
+// The same in an application that exists already (runProgram's own, or a
+// program-level test's): catalogues, engine, window, event loop, shutdown.
+int runInApplication(QApplication& app);
 // Safe to call when any of its objects is missing, and more than once.
 void shutdownProgram();
 

@@ -38,7 +38,6 @@ HxTestRun::HxTestRun(const HxTestPageWidgets& widgets, HxTestRunHost& host, HxLo
 
 HxTestRun::~HxTestRun() { clearEntries(); }
 
-QString HxTestRun::tr_(const char* key) const { return windowText(key); }
 
 QString HxTestRun::imagePath(const char* image) const {
     return m_host.underBasePath(QString::fromLatin1(image));
@@ -46,7 +45,7 @@ QString HxTestRun::imagePath(const char* image) const {
 
 const TestRecord* HxTestRun::describedTest(int number) const { return m_host.testInfo(number); }
 
-void HxTestRun::log(const char* key, const QString& arg) { m_log.logMessage(tr_(key).arg(arg)); }
+void HxTestRun::log(const char* key, const QString& arg) { m_log.logMessage(windowText(key).arg(arg)); }
 
 HxSubTestView* HxTestRun::currentWidget() const {
     if (m_current < 0 || m_current >= kSubTestWidgets) return nullptr;
@@ -180,7 +179,7 @@ void HxTestRun::startAllTestsSlot() {
     m_allTestsIndex = 0;
     const int k = nextAllTestsEntry(0);
     if (k < 0) {
-        m_host.critical(tr_("TESTITEM_NOT_FOUND"));
+        m_host.critical(windowText("TESTITEM_NOT_FOUND"));
         // A loop's next pass may end here: the run that holds the lock ends.
         finishRun();
         return;
@@ -190,7 +189,7 @@ void HxTestRun::startAllTestsSlot() {
     selectEntry(k);
     if (m_w.startButton) m_w.startButton->setEnabled(true);
 
-    const QString text = tr_("START_ALL_TESTS_FOR %1").arg(m_w.cardLabel ? m_w.cardLabel->text() : QString());
+    const QString text = windowText("START_ALL_TESTS_FOR %1").arg(m_w.cardLabel ? m_w.cardLabel->text() : QString());
     m_log.logMessage(text);
     m_output.printOutput("\n%s\n", text.toLatin1().constData());
     if (m_loopCount == 0) m_lock.take();
@@ -205,13 +204,13 @@ void HxTestRun::testDone(int result) {
     if (passed) {
         w->setResultImage(imagePath(kPassedImage));
         // A text the test set for its own result stays.
-        if (w->resultText().isEmpty()) w->setResultText(tr_("TEST_CASE_PASSED"));
+        if (w->resultText().isEmpty()) w->setResultText(windowText("TEST_CASE_PASSED"));
     } else {
         w->setResultImage(imagePath(kFailedImage));
-        w->setResultText(tr_("TEST_CASE_FAILED"));
+        w->setResultText(windowText("TEST_CASE_FAILED"));
         m_allTests = false;
     }
-    m_log.logMessage(tr_("TEST_CASE %1 %2").arg(w->testName(), tr_(passed ? "TEST_CASE_PASSED" : "TEST_CASE_FAILED")));
+    m_log.logMessage(windowText("TEST_CASE %1 %2").arg(w->testName(), windowText(passed ? "TEST_CASE_PASSED" : "TEST_CASE_FAILED")));
     ++m_current;
 
     if (m_cancelPending) {
@@ -251,7 +250,7 @@ void HxTestRun::testDone(int result) {
             startAllTestsSlot();
             return;
         }
-        const QString text = tr_("ALL_TESTS_FINISHED %1").arg(m_w.cardLabel ? m_w.cardLabel->text() : QString());
+        const QString text = windowText("ALL_TESTS_FINISHED %1").arg(m_w.cardLabel ? m_w.cardLabel->text() : QString());
         m_log.logMessage(text);
         m_testRunning = false;
         m_cursor.setActive(false);
@@ -295,7 +294,7 @@ void HxTestRun::endCancelled() {
 void HxTestRun::testFailed(std::optional<int>) {
     if (HxSubTestView* w = currentWidget()) {
         w->setResultImage(imagePath(kFailedImage));
-        w->setResultText(tr_("TEST_CASE_CANCELLED"));
+        w->setResultText(windowText("TEST_CASE_CANCELLED"));
     }
     endCancelled();
 }

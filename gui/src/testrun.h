@@ -180,7 +180,6 @@ private:
 
     const TestRecord* describedTest(int number) const;
     QString imagePath(const char* image) const;
-    QString tr_(const char* key) const;
     void clearEntries();
     QTreeWidgetItem* addListItem(int number, const TestRecord& test, QTreeWidgetItem* after);
     QAction* addMenuAction(const TestRecord& test);

@@ -35,15 +35,15 @@ void HxTestRun::clearEntries() {
 
 QTreeWidgetItem* HxTestRun::addListItem(int number, const TestRecord& test, QTreeWidgetItem* after) {
     auto* item = after ? new QTreeWidgetItem(m_w.list, after) : new QTreeWidgetItem(m_w.list);
-    item->setText(0, tr_(test.testName.toUtf8().constData()));
+    item->setText(0, windowText(test.testName.toUtf8().constData()));
     item->setIcon(0, QIcon(m_host.underBasePath(test.pixmap)));
     item->setData(0, Qt::UserRole, number);
     return item;
 }
 
 QAction* HxTestRun::addMenuAction(const TestRecord& test) {
-    const QString entry = tr_(test.menuEntry.toUtf8().constData());
-    const QString accel = tr_(test.accel.toUtf8().constData());
+    const QString entry = windowText(test.menuEntry.toUtf8().constData());
+    const QString accel = windowText(test.accel.toUtf8().constData());
     auto* action = new QAction(m_w.testActions);
     action->setCheckable(true);
     action->setIconText(entry);
@@ -63,7 +63,7 @@ void HxTestRun::setupTestList(const QString& adapterKey) {
 
     const std::optional<QVector<int>> numbers = m_host.adapterTests(adapterKey);
     if (!numbers) {
-        m_host.critical(tr_("TESTCASE_LIST_FAILED"));
+        m_host.critical(windowText("TESTCASE_LIST_FAILED"));
         return;
     }
     QTreeWidgetItem* last = nullptr;
@@ -81,7 +81,7 @@ void HxTestRun::setupTestList(const QString& adapterKey) {
         if (number == 102 && !m_host.selectedCardAsfCapable()) continue;
         const TestRecord* test = describedTest(number);
         if (!test) {
-            m_host.critical(tr_("TESTITEM_NOT_FOUND"));
+            m_host.critical(windowText("TESTITEM_NOT_FOUND"));
             break;
         }
         if (test->advanced && !m_host.advancedMode()) continue;
@@ -99,10 +99,10 @@ void HxTestRun::showTestCase(int testNumber) {
     if (!test) return;
     int subTests = test->subTests.size();
     if (subTests > kSubTestWidgets) {
-        m_host.critical(tr_("TOO_MANY_SUBTEST_CASES"));
+        m_host.critical(windowText("TOO_MANY_SUBTEST_CASES"));
         subTests = kSubTestWidgets;
     }
-    if (m_w.baseBox) m_w.baseBox->setTitle(tr_(test->testName.toUtf8().constData()));
+    if (m_w.baseBox) m_w.baseBox->setTitle(windowText(test->testName.toUtf8().constData()));
     for (HxSubTestView* w : m_w.subTests) {
         if (!w) continue;
         w->setResultImage(imagePath(kEmptyImage));
@@ -116,7 +116,7 @@ void HxTestRun::showTestCase(int testNumber) {
         HxSubTestView* w = m_w.subTests[k];
         if (!w) continue;
         const SubTestRecord& sub = test->subTests[k];
-        w->setTestName(tr_(sub.label.toUtf8().constData()));
+        w->setTestName(windowText(sub.label.toUtf8().constData()));
         w->setTestCase(sub.number);
         w->setTotalSteps(100);
         w->setChecked(true);

@@ -179,4 +179,55 @@ TEST_F(HwErrors, PollWaitsForTheFirstLargeFramesBeforeChecking) {
     EXPECT_EQ(ctx->StatCheckPending[0], 1);
 }
 
+// Test 708 on each chip family: the descriptor-ring chips have neither the
+// software interrupt nor list-element units and skip it; on the second
+// generation a healthy chip passes, and a software interrupt that never
+// reaches the interrupt source stops it with 635 before the opcode walk.
+struct IrqLeCase {
+    const char* what;
+    const char* adapter;
+    const char* fault;
+    int result;
+    const char* head;  // the first lines printed
+    const char* tail;  // the last ones (board start's own lines lie between)
+};
+void PrintTo(const IrqLeCase& c, std::ostream* os) { *os << c.what; }
+
+const char* const kSwIrq = "Testing SW IRQ generation ... ";
+const char* const kSwIrqOk = "Testing SW IRQ generation ... o.k.\nTesting LE Opcodes ... ";
+const char* const kSkipped = "Testing SW IRQ generation ... skipped\n";
+
+const IrqLeCase kIrqLeCases[] = {
+    {"XmacSkipped", "x2", nullptr, 0, kSkipped, kSkipped},
+    {"GmacSkippedEvenWithoutSoftwareIrq", "g0", ".irq.no-software", 0, kSkipped, kSkipped},
+    {"B3Passes", "b3", nullptr, 0, kSwIrqOk, "HxDgStartBrd(), Port initialized\no.k.\n"},
+    {"B6Passes", "b6", nullptr, 0, kSwIrqOk, "HxDgStartBrd(), Port initialized\no.k.\n"},
+    {"B7Passes", "b7", nullptr, 0, kSwIrqOk, "HxDgStartBrd(), Port initialized\no.k.\n"},
+    {"B3NoSoftwareIrq", "b3", ".irq.no-software", 635, kSwIrq, "... Encountered error number 635.\n"},
+    {"B6NoSoftwareIrq", "b6", ".irq.no-software", 635, kSwIrq, "... Encountered error number 635.\n"},
+    {"B7NoSoftwareIrq", "b7", ".irq.no-software", 635, kSwIrq, "... Encountered error number 635.\n"},
+    {"B7UnitTakesAnything", "b7", ".le.accept-invalid", 636, kSwIrqOk,
+     "\nPort 0 Special Action Unit failed test for own bit 0 and opcode 0x00\nEncountered error number 636.\n"},
+};
+
+bool endsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+class IrqLeTest : public HwErrors, public ::testing::WithParamInterface<IrqLeCase> {};
+
+TEST_P(IrqLeTest, ThroughTheTestTable) {
+    const IrqLeCase& c = GetParam();
+    select(c.adapter);
+    if (c.fault) sim::setFault(std::string(c.adapter) + c.fault, 1);
+    ctx->AdvancedPrint = 1;
+    EXPECT_EQ(run(708), c.result);
+    const std::string& out = enginetest::g_printed;
+    EXPECT_EQ(out.rfind(c.head, 0), 0u) << out;
+    EXPECT_TRUE(endsWith(out, c.tail)) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IrqLeTest, ::testing::ValuesIn(kIrqLeCases),
+                         [](const auto& p) { return std::string(p.param.what); });
+
 }  // namespace

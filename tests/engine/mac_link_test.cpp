@@ -149,6 +149,42 @@ TEST_F(MacLink, XmacLargeFramePortGetsItsThresholdAndReceiveCommand) {
     }
 }
 
+TEST_F(MacLink, PhyAdvertisementPerKindSpeedDuplexAndPause) {
+    static const inittest::ChipBoard kB2Fibre = {0xB2, 0x20, 0x40, 5, 0, 'L', 'C', 0x100, 0, 0};
+    struct Case {
+        const char* what;
+        const inittest::ChipBoard* board;
+        uint8_t linkMode, speed, flowMode, msMode;
+        int loopback;
+        uint16_t t1000, adv, ctrl;  // PHY registers 9, 4, 0 afterwards
+    };
+    const Case cases[] = {
+        {"copper auto, all speeds, both pauses", &mactest::kB2, 5, 1, 4, 1, 0, 0x0200, 0x0DE1, 0x1200},
+        {"copper auto half", &mactest::kB2, 3, 1, 4, 1, 0, 0x0000, 0x0CA1, 0x1200},
+        {"copper auto full", &mactest::kB2, 4, 1, 4, 1, 0, 0x0200, 0x0D41, 0x1200},
+        {"copper auto 100, local pause", &mactest::kB2, 5, 3, 2, 1, 0, 0x0000, 0x09E1, 0x1200},
+        {"copper auto as master", &mactest::kB2, 5, 4, 3, 2, 0, 0x1A00, 0x0401, 0x1200},
+        {"copper auto in loopback", &mactest::kB2, 5, 4, 3, 1, 1, 0x0200, 0x0401, 0x4000},
+        {"fibre auto", &kB2Fibre, 5, 1, 4, 1, 0, 0x0000, 0x01E1, 0x1200},
+        {"Broadcom auto both", &mactest::kXmacBc, 5, 1, 4, 1, 0, 0x0700, 0x0C01, 0x1240},
+        {"Broadcom forced full, auto role", &mactest::kXmacBc, 2, 4, 4, 1, 0, 0x1000, 0x0001, 0x0140},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(start(*c.board));
+        HxGePort& p = ctx->Port[0];
+        p.LinkModeCfg = c.linkMode;
+        p.LinkSpeedCfg = c.speed;
+        p.FlowModeCfg = c.flowMode;
+        p.MsModeCfg = c.msMode;
+        testing::internal::CaptureStdout();
+        HxMacInitPhy(ctx, ctx, 0, c.loopback);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.what;
+        EXPECT_EQ(phy.phy[0][9], c.t1000) << c.what;
+        EXPECT_EQ(phy.phy[0][4], c.adv) << c.what;
+        EXPECT_EQ(phy.phy[0][0], c.ctrl) << c.what;
+    }
+}
+
 // ---- link-state polling
 
 TEST_F(MacLink, GmLinkComesUpThroughInSyncThenNegotiation) {
@@ -251,6 +287,20 @@ TEST_F(MacLink, XmacShortEventsRestartThePortUntilTheCountSettles) {
         EXPECT_EQ(q.ShortEvents, s.eventsAfter) << s.shorts;
         EXPECT_EQ(p.LinkUp, s.linkUp) << s.shorts;
     }
+}
+
+TEST_F(MacLink, AnXmacSyncLossSeenOnceDoesNotHoldThePortDown) {
+    ASSERT_NO_FATAL_FAILURE(start(mactest::kXmacInt));
+    phy.fix(xm(0, 0x200), 0);
+    HxGePort& p = ctx->Port[0];
+    p.LinkModeCfg = 5;
+    ctx->Queues[0].LinkBroken = 0;
+    phy.phy[0][0x10] = 0x0020;
+    p.XmIsrcSaved = 0x0800;  // a loss of sync an earlier poll saw
+    put16(xm(0, 0x48), 0x0080);  // in sync now, negotiation done
+    HxDgLinkUpPoll(ctx, 0, 6);
+    EXPECT_EQ(p.LinkUp, 1);
+    EXPECT_EQ(p.XmIsrcSaved, 0);
 }
 
 TEST_F(MacLink, XmacLossOfSyncMustShowThreeTimes) {

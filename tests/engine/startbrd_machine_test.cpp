@@ -1,16 +1,35 @@
 // Board start on the simulated machine: the selected adapter, initialised
-// as before every test, started in a loop that needs no link, with queue
-// sizes too large, and on ports with nothing cabled to them.
+// as before every test, started in loops that need no link, with queue sizes
+// too large, and on ports with nothing cabled to them.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "engine/hxdginit.h"
 #include "engine/hxdgpara.h"
 #include "engine/hxdgstartbrd.h"
+#include "engine/probeengine.h"
 #include "lifetest.h"
+#include "sim/sim.h"
 
 namespace {
 
-using lifetest::Life;
+// g1: 0xB0 copper at 0:2, e1: 0xB6 at 0:3, both with nothing cabled.
+const char* const kMachine = R"({
+  "adapters": [
+    {"name": "g1", "bus": 0, "device": 2, "slot": 2, "chip": "0xB0",
+     "ports": [{"mac": "02:1D:5A:00:00:11", "cable": "none"}],
+     "ip": {"address": "127.0.21.1", "mask": "255.0.0.0"},
+     "instanceId": "{6A1F3B20-1002-4C00-9A00-00005A100002}"},
+    {"name": "e1", "bus": 0, "device": 3, "slot": 3, "chip": "0xB6",
+     "ports": [{"mac": "02:1D:5A:00:00:21", "cable": "none"}],
+     "ip": {"address": "127.0.22.1", "mask": "255.0.0.0"},
+     "instanceId": "{6A1F3B20-1003-4C00-9A00-00005A100003}"}
+  ],
+  "devices": [
+    {"name": "host", "kind": "host-bridge", "bus": 0, "device": 0, "vendor": "0x1C0A", "deviceId": "0x0100"}
+  ]
+})";
 
 int g_asked = 0;
 HxDgButtonCode g_reply = HXDG_BTN_ABORT;
@@ -19,10 +38,37 @@ int reply(HxDgMessageCode code, HxDgButtonCode, HxDgButtonCode, HxDgButtonCode) 
     return code == HXDG_MSG_LINK_DOWN_ASK ? g_reply : HXDG_BTN_NONE;
 }
 
-TEST_F(Life, BoardStartOutcomesOnTheMachine) {
+class StartBrdMachine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lifetest::boot(kMachine);
+        ASSERT_EQ(HxDgCoreInit(), 0);
+        started = true;
+    }
+    void TearDown() override {
+        sim::clearFaults();
+        if (started) HxDgCoreDeinit();
+    }
+    void select(uint32_t device) {
+        static const HxDgPciIdPair ours[] = {{0x1D5A, 0}, {0, 0}};
+        HxDgCardInfo* list = HxDgListCards(ours);
+        ASSERT_NE(list, nullptr);
+        for (HxDgCardInfo* c = list; c->VendorId != 0; ++c) {
+            if (c->Bus == 0 && c->Device == device) {
+                ASSERT_EQ(HxDgSelectCard(c), 0);
+                return;
+            }
+        }
+        FAIL() << "no card at 0:" << device;
+    }
+    HxDgAdapterContext* ctx = g_HxDgCtx;
+    bool started = false;
+};
+
+TEST_F(StartBrdMachine, BoardStartOutcomes) {
     struct Case {
         const char* what;
-        uint32_t device;  // g1 0xB0 at 0:2, e1 0xB6 at 0:3
+        uint32_t device;
         uint32_t mode;
         int tune;
         HxDgButtonCode answer;
@@ -43,9 +89,7 @@ TEST_F(Life, BoardStartOutcomesOnTheMachine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        HxDgCardInfo* info = card(0, c.device);
-        ASSERT_NE(info, nullptr);
-        ASSERT_EQ(HxDgSelectCard(info), 0);
+        ASSERT_NO_FATAL_FAILURE(select(c.device));
         HxDgInitIo(ctx);
         ctx->Callbacks.Question = reply;
         g_asked = 0;

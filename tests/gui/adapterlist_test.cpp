@@ -200,7 +200,7 @@ private slots:
         writeFile(dir.filePath("config.xml"), config.constData());
         writeFile(dir.filePath("adapterinfofile.xml"),
                   "<adapterinfofile version=\"1.0\"><adapter><id>1D5A:4320:1D5A:4321</id><name>Known Adapter</name>"
-                  "<pixmap>images/known.png</pixmap><miscconfig>1,2,3,4,5,6,7</miscconfig><testcases>9999</testcases>"
+                  "<pixmap>images/known.png</pixmap><miscconfig>1,2,3,4,5,6,7</miscconfig><testcases>1901</testcases>"
                   "</adapter><miscconfiginfo lang=\"EN\">"
                   "<misc_conf n=\"1\"><type>0</type><unit></unit><label>PMD</label></misc_conf>"
                   "<misc_conf n=\"2\"><type>0</type><unit></unit><label>CONNECTOR</label></misc_conf>"
@@ -212,7 +212,10 @@ private slots:
                   "</miscconfiginfo></adapterinfofile>");
         writeFile(dir.filePath("testinfofile.xml"),
                   "<testinfo version=\"1.0\"><testcases lang=\"EN\"><testcase n=\"9999\"><testname>ALL</testname>"
-                  "<all_tests>0</all_tests></testcase></testcases></testinfo>");
+                  "<all_tests>0</all_tests></testcase><testcase number=\"1901\"><test_base>1900</test_base>"
+                  "<testname>SWEEP</testname><advanced>0</advanced><all_tests>1</all_tests><allow_loop>1</allow_loop>"
+                  "<subtestcase index=\"1\"><label>SUB_SWEEP</label></subtestcase></testcase>"
+                  "</testcases></testinfo>");
         CAdapterInfo& c = CAdapterInfo::instance();
         QVERIFY(c.loadConfig(dir.filePath("config.xml")));
         QVERIFY(c.loadAdapterInfo(dir.filePath("adapterinfofile.xml"), "en"));
@@ -500,16 +503,45 @@ private slots:
         QCOMPARE(lines[0].count(';') - 1, 20);  // one separator inside the quoted label
     }
 
-    // The adapter timer relists only while nothing runs.
+    // The adapter timer relists only while nothing runs: not while the
+    // worker is inside the engine, and not while a run waits for its next
+    // sub-test (the worker is idle then, but the run owns the adapter).
+    void adapterTimerSkipsWhileBusy_data() {
+        QTest::addColumn<bool>("inEngine");
+        QTest::newRow("worker in the engine") << true;
+        QTest::newRow("run between sub-tests") << false;
+    }
     void adapterTimerSkipsWhileBusy() {
+        QFETCH(bool, inEngine);
+        engine().LockAdapter = [] { return int32_t(0); };
+        engine().UnlockAdapter = [] { return int32_t(0); };
         twoKnown();
         const int before = g.listings;
-        window->runState().testRunning = true;
+        int refreshes = 0;
+        window->pageRefresh().statistics = [&] { ++refreshes; };
+        auto* tests = window->form().TestCasesListView;
+        if (inEngine) {
+            window->runState().engineBusy = true;
+        } else {
+            // No worker is attached: the queued sub-test stays pending.
+            tests->setCurrentItem(tests->topLevelItem(1));  // 1901, after the all-tests entry
+
+            window->StartTestSlot();
+            QVERIFY(window->testRun().testRunning());
+        }
         QMetaObject::invokeMethod(window.get(), "adapterTimerExpired");
+        QMetaObject::invokeMethod(window.get(), "mibTimerExpired");
         QCOMPARE(g.listings, before);
-        window->runState().testRunning = false;
+        QCOMPARE(refreshes, 0);
+        if (inEngine)
+            window->runState().engineBusy = false;
+        else
+            window->testRun().testDone(0);  // the sub-test passed: the run ends
+        QVERIFY(!window->jobRunning());
         QMetaObject::invokeMethod(window.get(), "adapterTimerExpired");
+        QMetaObject::invokeMethod(window.get(), "mibTimerExpired");
         QCOMPARE(g.listings, before + 1);
+        QCOMPARE(refreshes, 1);
         QCOMPARE(window->selectedCardIndex(), 0);  // found again by bus and device
     }
 };

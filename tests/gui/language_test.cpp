@@ -18,6 +18,8 @@ private slots:
     void localeNames();
     void codeFollowsTheCatalogueFiles_data();
     void codeFollowsTheCatalogueFiles();
+    void installedCatalogues_data();
+    void installedCatalogues();
     void everyKeyHasBothTranslations();
 };
 
@@ -69,6 +71,8 @@ void LanguageTest::codeFollowsTheCatalogueFiles_data() {
     QTest::newRow("cut to two letters") << QByteArray() << QByteArray("de_DE.UTF-8") << "" << "de";
     QTest::newRow("override wins") << QByteArray("en_US") << QByteArray("de_DE") << "" << "en";
     QTest::newRow("unknown locale") << QByteArray() << QByteArray("qq_QQ") << "" << "";
+    QTest::newRow("C locale reads English") << QByteArray() << QByteArray("C.UTF-8") << "" << "en";
+    QTest::newRow("no locale reads English") << QByteArray() << QByteArray() << "" << "en";
 }
 
 void LanguageTest::codeFollowsTheCatalogueFiles() {
@@ -92,6 +96,38 @@ void LanguageTest::codeFollowsTheCatalogueFiles() {
     resetLanguageChoice();
 }
 
+// What the program shows for a locale: its catalogue, English for the
+// untranslated C locale, and the bare keys for a language it has none for.
+void LanguageTest::installedCatalogues_data() {
+    QTest::addColumn<QByteArray>("lang");
+    QTest::addColumn<QString>("installed");  // empty: none
+    QTest::addColumn<QString>("text");
+    QTest::newRow("German") << QByteArray("de_DE.UTF-8") << "diag_de.qm" << "Kein Adapter ausgewählt";
+    QTest::newRow("English") << QByteArray("en_GB") << "diag_en.qm" << "No adapter selected";
+    QTest::newRow("C locale") << QByteArray("C.UTF-8") << "diag_en.qm" << "No adapter selected";
+    QTest::newRow("no catalogue of the language") << QByteArray("fr_FR") << "" << "NO_ADAPTER_SELECTED";
+}
+
+void LanguageTest::installedCatalogues() {
+    QFETCH(QByteArray, lang);
+    QFETCH(QString, installed);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    for (const char* f : {"diag_en.qm", "diag_de.qm"})
+        QVERIFY(QFile::copy(QStringLiteral(NP_RUN_DIR "/") + f, dir.filePath(f)));
+    for (const char* var : {"NICPROBE_LANG", "LC_ALL", "LC_MESSAGES"}) qunsetenv(var);
+    qputenv("LANG", lang);
+    resetLanguageChoice();
+    const QStringList files = installCatalogues(*QCoreApplication::instance(), dir.path());
+    QCOMPARE(files, installed.isEmpty() ? QStringList{} : QStringList{dir.filePath(installed)});
+    QCOMPARE(QCoreApplication::translate("HxDiagMainWindow", "NO_ADAPTER_SELECTED"), text);
+    for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+    resetLanguageChoice();
+}
+
 namespace {
 
 struct UsedKey {
@@ -101,16 +137,23 @@ struct UsedKey {
 QVector<UsedKey> keysUsed() {
     QVector<UsedKey> used;
     QRegularExpression call(
-        "(?:translate|QT_TRANSLATE_NOOP)\\(\\s*\"([A-Za-z]+)\",\\s*\"([^\"]+)\"|windowText\\(\"([^\"]+)\"");
+        "(?:translate|QT_TRANSLATE_NOOP)\\(\\s*\"([A-Za-z]+)\",\\s*\"([^\"]+)\"|(?:windowText\\(|setKeyText\\(\\w+(?:\\.\\w+)?, )\"([^\"]+)\"");
+    const QRegularExpression tableRow("\\{(?:ui\\.\\w+|advancedTab_),\\s*((?:(?:\"[A-Z][A-Z0-9_]*\"|nullptr),?\\s*)+)\\}");
+    const QRegularExpression quoted("\"([A-Z][A-Z0-9_]*)\"");
     QDirIterator it(QStringLiteral(NP_SOURCE_DIR "/gui/src"), {"*.cpp", "*.h"});
     while (it.hasNext()) {
         QFile f(it.next());
         f.open(QIODevice::ReadOnly);
-        for (auto m = call.globalMatch(QString::fromUtf8(f.readAll())); m.hasNext();) {
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto m = call.globalMatch(text); m.hasNext();) {
             auto x = m.next();
             if (x.capturedLength(3)) used.append({"HxDiagMainWindow", x.captured(3)});
             else used.append({x.captured(1), x.captured(2)});
         }
+        // The window's text tables: {ui.widget, "KEY", ...} rows.
+        for (auto m = tableRow.globalMatch(text); m.hasNext();)
+            for (auto k = quoted.globalMatch(m.next().captured(1)); k.hasNext();)
+                used.append({"HxDiagMainWindow", k.next().captured(1)});
     }
     // The test list's names, menu entries, accelerators and labels.
     QFile t(QStringLiteral(NP_SOURCE_DIR "/data/testinfofile.xml"));

@@ -15,6 +15,7 @@
 
 #include "config.h"
 #include "enginecalls.h"
+#include "language.h"
 #include "mainwindow.h"
 #include "startup.h"
 
@@ -42,6 +43,9 @@ private slots:
         QVERIFY(c.loadAdapterInfo("./adapterinfofile.xml", "en"));
         QVERIFY(c.loadTestInfo("./testinfofile.xml", "en"));
         startup::setProgramName(c.name());
+        // The pictures show the texts a user reads, not the message keys.
+        qputenv("NICPROBE_LANG", "en_US");
+        QCOMPARE(installCatalogues(*QCoreApplication::instance()).size(), 1);
         QCOMPARE(engine().CoreInit(), 0);
     }
 
@@ -68,6 +72,8 @@ private slots:
         auto* tabs = f.HxDiagDataTab;
         for (int i = 0; i < tabs->count(); ++i) QVERIFY(tabs->isTabEnabled(i));
         QCOMPARE(tabs->count(), 7);  // normal mode: no monitor page
+        QCOMPARE(tabs->tabText(tabs->indexOf(f.TestTab)), QString("Tests"));
+        QCOMPARE(f.StartTestButton->text(), QString("Start"));
     }
 
     // One picture of each page: build*/screenshots/<page>.png.

@@ -299,7 +299,8 @@ TEST_F(ListElements, AReceivedFrameFillsItsBufferSetAndIsReportedWithItsTimeStam
 TEST_F(ListElements, AFrameWaitsForBuffersAndForStatusSlotsTheHostHasGivenBack) {
     setUpStatus(phys(kStatus), 2);
     setUpQueue(kRx0, phys(kRing), 16);
-    for (int i = 0; i < 3; ++i) g_mac.waiting[0].push_back({std::vector<uint8_t>(200, uint8_t(i + 1)), 0, 0x00C80100, 0});
+    for (int i = 0; i < 3; ++i)
+        g_mac.waiting[0].push_back({std::vector<uint8_t>(200, uint8_t(i + 1)), 0, 0x00C80100, 0});
     write(kRing, 0, {phys(kBuffers), 100, 0, 0xC1});
     put(kRx0, 1);
     EXPECT_EQ(get(kRx0), 0u) << "the set is still short and more may follow";

@@ -1,0 +1,383 @@
+// The MAC model's record, its catch-up, and the register functions of the
+// XMAC and GMAC blocks: the PHY port and the SMI, the statistics counters,
+// the interrupt and overflow sources.
+#include "sim/mac.h"
+
+#include <cstring>
+
+#include "platform/clock.h"
+#include "sim/adapter.h"
+#include "sim/faults.h"
+#include "sim/wire.h"
+
+namespace sim {
+
+MacModel::MacModel(const AdapterDesc& a) : adapter(a.name), portCount(unsigned(a.ports.size())) {
+    if (portCount > kMacPorts) portCount = kMacPorts;
+    for (unsigned p = 0; p < portCount; ++p) {
+        ports[p].cable = a.ports[p].cable;
+        ports[p].phy.setup(a.ports[p].phy, uint8_t(a.chip));
+    }
+    wire::attach(*this);
+    seenUs = plat::clockNowUs();
+    plat::clockAddListener(&MacModel::onClock, this);
+}
+
+MacModel::~MacModel() {
+    plat::clockRemoveListener(&MacModel::onClock, this);
+    wire::detach(*this);
+}
+
+void MacModel::onClock(void* self, uint64_t nowUs) { static_cast<MacModel*>(self)->seenUs = nowUs; }
+
+void MacModel::powerOn(AdapterModel& m) {
+    chipReset(m);
+    for (unsigned p = 0; p < portCount; ++p) ports[p].phy.powerOn();
+}
+
+// A chip reset empties the MAC FIFOs and clears the counters; the PHYs keep
+// their registers (their own reset or reset line decides).
+void MacModel::chipReset(AdapterModel&) {
+    for (MacPort& p : ports) {
+        p.rxQueue.clear();
+        p.rxUsed = 0;
+        busy_ -= int(p.txQueue.size());
+        p.txQueue.clear();
+        p.txUsed = {};
+        p.xmLive.fill(0);
+        p.gmCount.fill(0);
+        p.gmHighLatch.fill(0);
+    }
+    timeStampRunning = false;
+}
+
+namespace mac {
+
+uint32_t xmOffset(unsigned port, uint32_t r) { return kXmacBlock + port * kMacPortStride + 2 * r; }
+uint32_t gmOffset(unsigned port, uint32_t g) { return kGmacBlock + port * kMacPortStride + g; }
+uint16_t xm16(const AdapterModel& m, unsigned port, uint32_t r) { return uint16_t(m.load(xmOffset(port, r), 2)); }
+uint32_t xm32(const AdapterModel& m, unsigned port, uint32_t r) {
+    return uint32_t(xm16(m, port, r)) | uint32_t(xm16(m, port, r + 2)) << 16;
+}
+uint16_t gm16(const AdapterModel& m, unsigned port, uint32_t g) { return uint16_t(m.load(gmOffset(port, g), 2)); }
+unsigned portOfXm(const Reg& r) { return (r.offset - kXmacBlock) / kMacPortStride; }
+unsigned portOfGm(const Reg& r) { return (r.offset - kGmacBlock) / kMacPortStride; }
+
+namespace {
+constexpr uint32_t kTimeStampVal = 0x0E14, kTimeStampCtrl = 0x0E18;
+}
+
+// Counts at the core clock from what was written, while switched on.
+uint32_t timeStampNow(AdapterModel& m) {
+    MacModel& mac = m.mac;
+    if (!mac.timeStampRunning) return 0;
+    uint64_t now = plat::clockNowUs();
+    uint64_t counts = (now - mac.timeStampUs) * m.personality().hostClockMhz;
+    uint64_t v = uint64_t(m.load(kTimeStampVal, 4)) + counts;
+    // An overflow is a hardware-error source on the second generation.
+    if (v > 0xFFFFFFFFull && m.personality().family == Family::Gmac2) m.raiseHwErrorHeld(1u << 29);
+    m.save(kTimeStampVal, 4, uint32_t(v));
+    mac.timeStampUs = now;
+    return uint32_t(v);
+}
+
+}  // namespace mac
+
+// PHYs settle against their far ends; frames other adapters sent arrive.
+void MacModel::catchUp(AdapterModel& m) {
+    if (portCount == 0) return;
+    uint64_t now = seenUs;
+    if (faultTableVersion() != faultVersion) {
+        faultVersion = faultTableVersion();
+        linkDead = faultOn(m.name + ".link.down");
+    }
+    bool dead = linkDead;
+    for (unsigned p = 0; p < portCount; ++p) {
+        wire::FarEnd far = wire::farEnd(m, p);
+        MacPort& port = ports[p];
+        port.phy.setHeld(mac::phyHeld(m, p), now);
+        port.phy.settle(far.offer, far.wrapped, dead, now);
+        wire::publish(*this, p, port.phy.offer());
+    }
+    // Frames in flight: their line time runs on the clock (read only then).
+    if (busy()) {
+        uint64_t clock = plat::clockNowUs();
+        for (unsigned p = 0; p < portCount; ++p) mac::sendDue(m, p, clock);
+    }
+    wire::takeInbox(m);
+}
+
+namespace {
+
+using M = AdapterModel;
+using namespace mac;
+
+uint32_t merged(uint32_t old, uint32_t v, uint32_t bits) { return (old & ~bits) | (v & bits); }
+void storeMasked(M& m, const Reg& r, uint32_t v, uint32_t lanes) { m.store(r, merged(m.stored(r), v, r.writable & lanes)); }
+
+// ---- XMAC: the PHY port ------------------------------------------------------
+
+constexpr uint16_t kMmuPhyBusy = 1u << 11, kMmuPhyReady = 1u << 12;
+constexpr uint64_t kPhyPortUs = 20;  // one management frame at the MAC's MDC rate
+
+// The PHY at this address: the XMAC's own PHY at 0, the board's external PHY at 1.
+PhyModel* xmPhyAt(M& m, unsigned port, unsigned address) {
+    PhyModel& phy = m.mac.ports[port].phy;
+    bool internal = phy.flavour() == PhyFlavour::XmInternal;
+    return address == (internal ? 0u : 1u) ? &phy : nullptr;
+}
+
+void xmPhyCatchUp(M& m, unsigned port) {
+    MacPort& p = m.mac.ports[port];
+    if (p.mgmtBusy && plat::clockNowUs() >= p.mgmtDoneUs && !faultOn(m.name + ".phy.stuck")) {
+        p.mgmtBusy = false;
+        p.phyReady = true;
+    }
+}
+
+uint32_t readMmu(M& m, const Reg& r) {
+    unsigned port = portOfXm(r);
+    xmPhyCatchUp(m, port);
+    const MacPort& p = m.mac.ports[port];
+    return (m.stored(r) & r.writable) | (p.mgmtBusy ? kMmuPhyBusy : 0) | (p.phyReady ? kMmuPhyReady : 0);
+}
+
+void startPhyFrame(M& m, unsigned port) {
+    MacPort& p = m.mac.ports[port];
+    p.mgmtBusy = true;
+    p.phyReady = false;
+    p.mgmtDoneUs = plat::clockNowUs() + kPhyPortUs;
+}
+
+// Writing the address starts a read of that PHY register: the internal PHY
+// answers at once, the external one when its management frame is through
+// (busy bit 11 until then, data ready bit 12 after).
+void writeXmPhyAddress(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
+    storeMasked(m, r, v, lanes);
+    unsigned port = portOfXm(r);
+    uint16_t a = uint16_t(m.stored(r));
+    PhyModel* phy = xmPhyAt(m, port, (a >> 8) & 0x1F);
+    uint16_t value = phy ? phy->read(a & 0x1F, plat::clockNowUs()) : 0xFFFF;
+    m.mac.ports[port].phyReady = false;
+    if (phy && phy->flavour() == PhyFlavour::Broadcom) {
+        m.mac.ports[port].phyValue = value;
+        startPhyFrame(m, port);
+    } else {
+        m.save(xmOffset(port, 0x38), 2, value);
+    }
+}
+
+uint32_t readXmPhyData(M& m, const Reg& r) {
+    unsigned port = portOfXm(r);
+    xmPhyCatchUp(m, port);
+    MacPort& p = m.mac.ports[port];
+    if (p.phyReady) m.store(r, p.phyValue);
+    return m.stored(r);
+}
+
+void writeXmPhyData(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
+    storeMasked(m, r, v, lanes);
+    unsigned port = portOfXm(r);
+    uint16_t a = uint16_t(m.load(xmOffset(port, 0x34), 2));
+    PhyModel* phy = xmPhyAt(m, port, (a >> 8) & 0x1F);
+    if (phy) phy->write(a & 0x1F, uint16_t(m.stored(r)), plat::clockNowUs());
+    if (phy && phy->flavour() == PhyFlavour::Broadcom) startPhyFrame(m, port);
+}
+
+// General Purpose bit 0: the internal PHY has no signal in sync.
+uint32_t readXmGp(M& m, const Reg& r) {
+    unsigned port = portOfXm(r);
+    bool noSync = !m.mac.ports[port].phy.inSync();
+    return (m.stored(r) & r.writable) | (noSync ? 1u : 0u);
+}
+
+// Interrupt Source, cleared by reading: bit 7 a negotiation completed,
+// bit 11 the receiver is out of sync (set again while it stays so).
+uint32_t readXmIrqSource(M& m, const Reg& r) {
+    unsigned port = portOfXm(r);
+    PhyModel& phy = m.mac.ports[port].phy;
+    uint32_t v = m.stored(r);
+    if (phy.anDoneLatch) v |= 0x0080;
+    phy.anDoneLatch = false;
+    if (phy.flavour() == PhyFlavour::XmInternal && !phy.inSync()) v |= 0x0800;
+    m.store(r, 0);
+    return v;
+}
+
+// ---- XMAC: statistics ----------------------------------------------------------
+
+void showXmCounters(M& m, unsigned port, bool rx, bool tx) {
+    const MacPort& p = m.mac.ports[port];
+    for (unsigned i = 0; i < kXmCounters; ++i) {
+        if ((i < 32 && !tx) || (i >= 32 && !rx)) continue;
+        uint32_t at = xmOffset(port, 0x280 + 4 * i);
+        m.save(at, 2, p.xmLive[i] & 0xFFFF);
+        m.save(at + 4, 2, p.xmLive[i] >> 16);
+    }
+}
+
+// Bits 4/5 take a snapshot of the receive/transmit counters into their
+// registers; bits 0/1 clear them. Both are done within the access.
+void writeXmStatCommand(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
+    v &= lanes;
+    unsigned port = portOfXm(r);
+    MacPort& p = m.mac.ports[port];
+    if (v & 0x1)
+        for (unsigned i = 32; i < kXmCounters; ++i) p.xmLive[i] = 0;
+    if (v & 0x2)
+        for (unsigned i = 0; i < 32; ++i) p.xmLive[i] = 0;
+    // Clearing a side also clears its counters' events.
+    for (unsigned side = 0; side < 2; ++side) {
+        if (!(v & (1u << side))) continue;
+        uint32_t event = side == 0 ? 0x204 : 0x208;  // "RX Counter Event", "TX Counter Event"
+        m.save(xmOffset(port, event), 2, 0);
+        m.save(xmOffset(port, event + 2), 2, 0);
+    }
+    if (v & 0x3) showXmCounters(m, port, v & 0x1, v & 0x2);
+    if (v & 0x30) showXmCounters(m, port, v & 0x10, v & 0x20);
+    m.store(r, v & 0xC);
+}
+
+// ---- GMAC: the SMI -------------------------------------------------------------
+
+constexpr uint16_t kSmiRead = 1u << 5, kSmiValid = 1u << 4, kSmiBusy = 1u << 3;
+constexpr uint64_t kSmiUs = 26;  // preamble and frame at 2.5 MHz
+
+// The GM PHY answers at address 0 while it is out of reset.
+PhyModel* gmPhyAt(M& m, unsigned port, unsigned address) {
+    bool held = (m.load(0x0F04 + port * 0x80, 1) & 1) || (m.load(0x0F10 + port * 0x80, 1) & 1);
+    return address == 0 && !held ? &m.mac.ports[port].phy : nullptr;
+}
+
+void smiCatchUp(M& m, unsigned port) {
+    MacPort& s = m.mac.ports[port];
+    if (!s.mgmtBusy || plat::clockNowUs() < s.mgmtDoneUs || faultOn(m.name + ".smi.stuck")) return;
+    s.mgmtBusy = false;
+    uint32_t ctrlAt = gmOffset(port, 0x80), dataAt = gmOffset(port, 0x84);
+    uint16_t ctrl = uint16_t(m.load(ctrlAt, 2));
+    PhyModel* phy = gmPhyAt(m, port, ctrl >> 11);
+    unsigned reg = (ctrl >> 6) & 0x1F;
+    if (ctrl & kSmiRead) {
+        m.save(dataAt, 2, phy ? phy->read(reg, plat::clockNowUs()) : 0xFFFF);
+        m.save(ctrlAt, 2, ctrl | kSmiValid);
+    } else if (phy) {
+        phy->write(reg, uint16_t(m.load(dataAt, 2)), plat::clockNowUs());
+    }
+}
+
+uint32_t readSmiControl(M& m, const Reg& r) {
+    unsigned port = portOfGm(r);
+    smiCatchUp(m, port);
+    return (m.stored(r) & (r.writable | kSmiValid)) | (m.mac.ports[port].mgmtBusy ? kSmiBusy : 0);
+}
+
+// A write starts a management frame: a read (bit 5) or a write of the data register.
+void writeSmiControl(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
+    unsigned port = portOfGm(r);
+    m.store(r, merged(m.stored(r), v, r.writable & lanes) & ~kSmiValid);
+    MacPort& s = m.mac.ports[port];
+    s.mgmtBusy = true;
+    s.mgmtDoneUs = plat::clockNowUs() + kSmiUs;
+}
+
+// ---- GMAC: counters and overflow sources -----------------------------------------
+
+// Reading the low half latches the high half; with PHY Address bit 5 the
+// read also clears the counter.
+uint32_t readGmCounter(M& m, const Reg& r) {
+    unsigned port = portOfGm(r);
+    uint32_t rel = r.offset - gmOffset(port, 0x100);
+    unsigned slot = rel / 8;
+    MacPort& p = m.mac.ports[port];
+    if (slot >= kGmCounters) return 0;
+    if (rel % 8 == 4) return p.gmHighLatch[slot];
+    uint32_t v = p.gmCount[slot];
+    p.gmHighLatch[slot] = uint16_t(v >> 16);
+    if (gm16(m, port, 0x88) & 0x20) p.gmCount[slot] = 0;
+    return v & 0xFFFF;
+}
+
+uint32_t readOverflow(M& m, const Reg& r) {
+    uint32_t v = m.stored(r);
+    m.store(r, 0);
+    return v;
+}
+
+// ---- GMAC control, PHY control and the time stamp timer -------------------------
+
+// Bit pairs: writing bit 2k alone selects one state, bit 2k + 1 alone the other.
+uint32_t applyPairs(uint32_t old, uint32_t v) {
+    for (unsigned k = 0; k < 8; k += 2) {
+        uint32_t w = (v >> k) & 3;
+        if (w == 1 || w == 2) old = (old & ~(3u << k)) | (w << k);
+    }
+    return old;
+}
+
+// GMAC control: 1/2 reset on/off, 4/8 pause off/on, 0x10/0x20 FIFO
+// loopback off/on. PHY control: 1/2 the PHY's reset on/off.
+void writePairByte(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
+    if (lanes & 0xFF) m.store(r, applyPairs(m.stored(r), v & 0xFF));
+}
+
+void writeTimeStampCtrl(M& m, const Reg&, uint32_t v, uint32_t lanes) {
+    v &= lanes;
+    timeStampNow(m);
+    if (v & 0x1) m.s.hwErrSource &= ~(1u << 29);
+    if (v & 0x2) m.mac.timeStampRunning = false;
+    if (v & 0x4 && !m.mac.timeStampRunning) {
+        m.mac.timeStampRunning = true;
+        m.mac.timeStampUs = plat::clockNowUs();
+    }
+}
+uint32_t readTimeStampVal(M& m, const Reg& r) {
+    timeStampNow(m);
+    return m.stored(r);
+}
+void writeTimeStampVal(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
+    timeStampNow(m);
+    m.store(r, merged(m.stored(r), v, lanes));
+}
+uint32_t readStoredByte(M& m, const Reg& r) { return m.stored(r); }
+
+struct MacEffect {
+    bool xmacOnly;  // names the GMAC blocks use too
+    const char* name;
+    uint32_t (*read)(M&, const Reg&);
+    void (*write)(M&, const Reg&, uint32_t, uint32_t);
+};
+
+const MacEffect kMacEffects[] = {
+    {true, "MMU control", readMmu, nullptr},
+    {true, "PHY Address", nullptr, writeXmPhyAddress},
+    {true, "PHY Data", readXmPhyData, writeXmPhyData},
+    {true, "General Pupose", readXmGp, nullptr},
+    {true, "Interrupt Source", readXmIrqSource, nullptr},
+    {true, "Statistic Command", nullptr, writeXmStatCommand},
+    {false, "SMI Control", readSmiControl, writeSmiControl},
+    {false, "GMAC counter (low)", readGmCounter, nullptr},
+    {false, "GMAC counter (high)", readGmCounter, nullptr},
+    {false, "Tx Overflow IRQ", readOverflow, nullptr},
+    {false, "Rx Overflow IRQ", readOverflow, nullptr},
+    {false, "Tx/Rx Overflow IRQ", readOverflow, nullptr},
+    {false, "GMAC Control", readStoredByte, writePairByte},
+    {false, "PHY Control", readStoredByte, writePairByte},
+    {false, "Time Stamp Timer Val", readTimeStampVal, writeTimeStampVal},
+    {false, "Time Stamp Timer Ctrl", nullptr, writeTimeStampCtrl},
+};
+
+}  // namespace
+
+void bindMacRegister(Reg& r) {
+    // The XMAC's and the second generation's "Interrupt Source" share a name:
+    // only the one inside a MAC block is the MAC's.
+    bool inXmac = r.offset >= kXmacBlock && r.offset < kXmacBlock + 2 * kMacPortStride && (r.offset & 0x800) == 0;
+    for (const MacEffect& e : kMacEffects) {
+        if (std::strcmp(e.name, r.name) != 0) continue;
+        if (e.xmacOnly && !inXmac) continue;
+        if (e.read) r.read = e.read;
+        if (e.write) r.write = e.write;
+    }
+}
+
+}  // namespace sim

@@ -1,0 +1,428 @@
+// The frame path of the ports: what the transmit DMA engines hand over goes
+// through the MAC FIFO, the MAC, the PHY and the cable as the loop settings
+// say; what comes back is checked (length, FCS), filtered by address and
+// kept in the receive queue in buffer RAM until a receive DMA engine takes it.
+#include <algorithm>
+
+#include "platform/clock.h"
+#include "regmap/blocks.h"
+#include "sim/adapter.h"
+#include "sim/faults.h"
+#include "sim/mac.h"
+#include "sim/wire.h"
+
+namespace sim {
+namespace mac {
+namespace {
+
+constexpr size_t kMinFrame = 64;       // with FCS
+constexpr size_t kMaxFrame = 1518;     // with FCS, without large frames
+constexpr size_t kMaxLargeFrame = 16383;
+constexpr size_t kFcs = 4;
+
+bool isXmac(const AdapterModel& m) { return m.personality().family == Family::Xmac; }
+
+// ---- The port's settings, read from its registers -----------------------------
+
+uint32_t queueCtrl(const AdapterModel& m, uint32_t queueBase) {
+    return m.load(regmap::kRamBufferControl + queueBase, 1);
+}
+// A RAM buffer out of reset with its operation on.
+bool ramBufferRuns(const AdapterModel& m, uint32_t queueBase) {
+    uint32_t c = queueCtrl(m, queueBase);
+    return (c & 0x2) && (c & 0x8);
+}
+uint32_t rxQueueBase(unsigned port) { return regmap::kRxQueues + port * regmap::kQueueStride; }
+uint32_t txQueueBase(unsigned port, TxQueue q) {
+    return regmap::kTxQueues + port * 2 * regmap::kQueueStride + (q == TxQueue::Async ? regmap::kQueueStride : 0);
+}
+
+// The receive queue holds what lies between its start and end (quad words).
+uint32_t rxCapacity(const AdapterModel& m, unsigned port) {
+    uint32_t base = regmap::kRamBufferBlock + rxQueueBase(port);
+    uint32_t start = m.load(base, 4), end = m.load(base + 4, 4);
+    if (!ramBufferRuns(m, rxQueueBase(port)) || end < start) return 0;
+    return (end - start + 1) * 8;
+}
+// A frame takes its bytes in quad words and one quad word of status.
+uint32_t ramCost(const Frame& f) { return uint32_t((f.bytes.size() + 7) / 8 * 8 + 8); }
+
+constexpr uint32_t kXmTxFifo = 0x0D18, kXmRxFifo = 0x0C18, kXmFifoStride = 0x80;
+constexpr uint32_t kGmCtrl = 0x0F00, kGmPhyCtrl = 0x0F04, kLinkCtrl = 0x0F10, kGmPortStride = 0x80;
+
+bool xmacInReset(const AdapterModel& m, unsigned port) { return m.load(kXmTxFifo + port * kXmFifoStride, 2) & 1; }
+bool gmacInReset(const AdapterModel& m, unsigned port) {
+    return (m.load(kGmCtrl + port * kGmPortStride, 1) & 1) || (m.load(kLinkCtrl + port * kGmPortStride, 1) & 1);
+}
+
+struct PortSettings {
+    bool inReset, fifoLoop, macLoop, transmits, receives, noFcs, strip, large;
+};
+
+PortSettings settingsOf(const AdapterModel& m, unsigned port) {
+    PortSettings s{};
+    if (isXmac(m)) {
+        uint16_t mmu = xm16(m, port, 0x00);
+        s.inReset = xmacInReset(m, port);
+        // Pair 10/11 of the transmit MAC FIFO's control: the FIFO hands its
+        // frames straight to the receive MAC FIFO.
+        s.fifoLoop = m.load(kXmTxFifo + port * kXmFifoStride, 2) & (1u << 10);
+        s.macLoop = mmu & (1u << 9);
+        s.transmits = mmu & 0x2;
+        s.receives = mmu & 0x1;
+        s.noFcs = xm16(m, port, 0x20) & 0x2;
+        uint16_t rx = xm16(m, port, 0x30);
+        s.strip = rx & (1u << 4);
+        s.large = rx & (1u << 7);
+    } else {
+        uint16_t gpc = gm16(m, port, 0x04);
+        s.inReset = gmacInReset(m, port);
+        s.fifoLoop = m.load(kGmCtrl + port * kGmPortStride, 1) & 0x20;
+        s.macLoop = gpc & (1u << 9);
+        s.transmits = gpc & (1u << 12);
+        s.receives = gpc & (1u << 11);
+        s.noFcs = gm16(m, port, 0x08) & (1u << 14);
+        s.strip = gm16(m, port, 0x0C) & (1u << 13);
+        s.large = gm16(m, port, 0x18) & (1u << 8);
+    }
+    return s;
+}
+
+// ---- Address filter ----------------------------------------------------------
+
+bool isBroadcast(const uint8_t* d) { return std::all_of(d, d + 6, [](uint8_t b) { return b == 0xFF; }); }
+bool isMulticast(const uint8_t* d) { return d[0] & 1; }
+
+// The address in three 16-bit registers, first byte in the low half of the first.
+bool matchWords(const uint8_t* d, uint16_t w0, uint16_t w1, uint16_t w2) {
+    const uint16_t w[3] = {w0, w1, w2};
+    for (unsigned i = 0; i < 6; ++i)
+        if (d[i] != uint8_t(w[i / 2] >> (8 * (i % 2)))) return false;
+    return true;
+}
+
+// Bit n of the 64-bit hash registers, n the low 6 bits of the address's CRC.
+bool hashHit(uint64_t hash, const uint8_t* d) { return (hash >> (crc32(d, 6) & 0x3F)) & 1; }
+
+bool xmacAccepts(const AdapterModel& m, unsigned port, const uint8_t* d) {
+    uint32_t mode = xm32(m, port, 0x124);
+    if (mode & (1u << 3)) return true;  // promiscuous
+    if (isBroadcast(d)) return true;
+    if (matchWords(d, xm16(m, port, 0x108), xm16(m, port, 0x10A), xm16(m, port, 0x10C))) return true;
+    for (unsigned e = 0; e < 16; ++e) {
+        uint32_t r = 0x80 + 8 * e;
+        uint16_t w0 = xm16(m, port, r), w1 = xm16(m, port, r + 2), w2 = xm16(m, port, r + 4);
+        if ((w0 | w1 | w2) && matchWords(d, w0, w1, w2)) return true;
+    }
+    if (isMulticast(d) && (mode & (1u << 15))) {
+        uint64_t hash = uint64_t(xm32(m, port, 0x110)) | uint64_t(xm32(m, port, 0x114)) << 32;
+        return hashHit(hash, d);
+    }
+    return false;
+}
+
+bool gmacAccepts(const AdapterModel& m, unsigned port, const uint8_t* d) {
+    uint16_t rx = gm16(m, port, 0x0C);
+    if (isBroadcast(d)) return true;
+    if (isMulticast(d)) {
+        if (!(rx & (1u << 14))) return true;
+        uint64_t hash = 0;
+        for (unsigned i = 0; i < 4; ++i) hash |= uint64_t(gm16(m, port, 0x34 + 4 * i)) << (16 * i);
+        return hashHit(hash, d);
+    }
+    if (!(rx & (1u << 15))) return true;
+    return matchWords(d, gm16(m, port, 0x1C), gm16(m, port, 0x20), gm16(m, port, 0x24)) ||
+           matchWords(d, gm16(m, port, 0x28), gm16(m, port, 0x2C), gm16(m, port, 0x30));
+}
+
+// ---- Counters ----------------------------------------------------------------
+
+unsigned sizeBin(size_t n) {
+    if (n <= 64) return 0;
+    if (n <= 127) return 1;
+    if (n <= 255) return 2;
+    if (n <= 511) return 3;
+    if (n <= 1023) return 4;
+    return n <= 1518 ? 5 : 6;
+}
+
+// A counter that wraps shows it in its family's event register: XMAC
+// transmit counter i in bit i of "TX Counter Event", receive counter 32 + i
+// in bit i of "RX Counter Event"; GMAC receive counters 0-15 in "Rx Overflow
+// IRQ", 16-23 in the low byte of "Tx/Rx Overflow IRQ", transmit counters
+// 24-39 in "Tx Overflow IRQ", 40-43 in its high byte.
+void xmCount(AdapterModel& m, unsigned port, unsigned i, uint32_t n = 1) {
+    uint32_t& c = m.mac.ports[port].xmLive[i];
+    uint32_t before = c;
+    c += n;
+    if (c >= before) return;
+    uint32_t r = i < 32 ? 0x208 : 0x204;
+    unsigned bit = i % 32;
+    uint32_t at = xmOffset(port, r + (bit >= 16 ? 2 : 0));
+    m.save(at, 2, m.load(at, 2) | 1u << (bit % 16));
+}
+
+void gmCount(AdapterModel& m, unsigned port, unsigned slot, uint32_t n = 1) {
+    uint32_t& c = m.mac.ports[port].gmCount[slot];
+    uint32_t before = c;
+    c += n;
+    if (c >= before) return;
+    uint32_t g = 0;
+    unsigned bit = 0;
+    if (slot < 16) {
+        g = 0x48, bit = slot;
+    } else if (slot < 24) {
+        g = 0x4C, bit = slot - 16;
+    } else if (slot < 40) {
+        g = 0x44, bit = slot - 24;
+    } else {
+        g = 0x4C, bit = slot - 40 + 8;
+    }
+    uint32_t at = gmOffset(port, g);
+    m.save(at, 2, m.load(at, 2) | 1u << bit);
+}
+
+void add64(uint32_t& low, uint32_t& high, size_t n) {
+    uint64_t v = (uint64_t(high) << 32 | low) + n;
+    low = uint32_t(v);
+    high = uint32_t(v >> 32);
+}
+
+void countTx(AdapterModel& m, unsigned port, const std::vector<uint8_t>& w) {
+    MacPort& p = m.mac.ports[port];
+    const uint8_t* d = w.data();
+    if (isXmac(m)) {
+        auto& c = p.xmLive;
+        xmCount(m, port, kXmTxOk);
+        add64(c[kXmTxOctetsLow], c[kXmTxOctetsHigh], w.size());
+        xmCount(m, port, isBroadcast(d) ? kXmTxBroadcast : isMulticast(d) ? kXmTxMulticast : kXmTxUnicast);
+        xmCount(m, port, kXmTx64 + std::min(sizeBin(w.size()), 5u));
+        if (w.size() > kMaxFrame) xmCount(m, port, kXmTxLong);
+        return;
+    }
+    auto& c = p.gmCount;
+    gmCount(m, port, isBroadcast(d) ? kGmTxBroadcast : isMulticast(d) ? kGmTxMulticast : kGmTxUnicast);
+    add64(c[kGmTxOctetsLow], c[kGmTxOctetsHigh], w.size());
+    gmCount(m, port, kGmTx64 + sizeBin(w.size()));
+}
+
+// ---- Receive -----------------------------------------------------------------
+
+void enqueue(AdapterModel& m, unsigned port, Frame&& f) {
+    MacPort& p = m.mac.ports[port];
+    uint32_t cost = ramCost(f);
+    if (p.rxUsed + cost > rxCapacity(m, port)) {
+        // The receive queue is full: the MAC FIFO overflows and the frame is lost.
+        if (isXmac(m))
+            xmCount(m, port, kXmRxFifoOverflow);
+        else
+            gmCount(m, port, kGmRxFifoOverflow);
+        return;
+    }
+    p.rxUsed += cost;
+    p.rxQueue.push_back(std::move(f));
+}
+
+// The broken-hardware faults of a port's receive side; false when the frame
+// never arrives.
+bool survives(AdapterModel& m, unsigned port, std::vector<uint8_t>& bytes) {
+    int64_t dead = fault(m.name + ".mac.rx-dead");
+    if (dead < 0 || (dead & (1 << port))) return false;
+    if (takeCountedFault(m.name + ".mac.rx-drop")) return false;
+    if (bytes.size() > 20 && takeCountedFault(m.name + ".mac.rx-corrupt")) bytes[bytes.size() / 2] ^= 0x5A;
+    if (bytes.size() > 32 && takeCountedFault(m.name + ".mac.rx-truncate")) bytes.resize(bytes.size() / 2);
+    return true;
+}
+
+// Line time of a frame: preamble, frame and inter-frame gap at the port's
+// rate (1000 Mbit/s inside the controller and without a link), in whole
+// microseconds with the rest carried to the next frame.
+uint64_t lineTimeUs(AdapterModel& m, unsigned port, size_t bytes) {
+    unsigned mbps = m.mac.ports[port].phy.speedMbps();
+    uint64_t& ns = m.mac.ports[port].lineNs;
+    ns += (bytes + 20) * 8 * 1000 / (mbps ? mbps : 1000);
+    uint64_t us = ns / 1000;
+    ns %= 1000;
+    return us;
+}
+
+// The transmit queue's share of buffer RAM.
+uint32_t txCapacity(const AdapterModel& m, unsigned port, TxQueue q) {
+    uint32_t base = regmap::kRamBufferBlock + txQueueBase(port, q);
+    uint32_t start = m.load(base, 4), end = m.load(base + 4, 4);
+    return end < start ? 0 : (end - start + 1) * 8;
+}
+
+unsigned queueIndex(TxQueue q) { return q == TxQueue::Sync ? 0 : 1; }
+
+uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+}  // namespace
+
+// The chip holds the PHY in reset: the GMAC's PHY control and link control,
+// the XMAC's own reset for its internal PHY.
+bool phyHeld(const AdapterModel& m, unsigned port) {
+    if (isXmac(m)) {
+        if (m.mac.ports[port].phy.flavour() == PhyFlavour::XmInternal) return xmacInReset(m, port);
+        // The external PHY's reset line is a general-purpose pin: driven (bit
+        // 16 + 2p) low (bit 2p clear) it holds the PHY.
+        uint32_t gpio = m.load(0x015C, 4);
+        return (gpio & (1u << (16 + 2 * port))) && !(gpio & (1u << (2 * port)));
+    }
+    return (m.load(kGmPhyCtrl + port * kGmPortStride, 1) & 1) || (m.load(kLinkCtrl + port * kGmPortStride, 1) & 1);
+}
+
+uint32_t crc32(const uint8_t* data, size_t n) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= data[i];
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+
+// XMAC receive status: length in bits 18-31, bit 1 a receive error. GMAC:
+// length in bits 16-31, bit 8 received OK, 9 broadcast, 10 multicast, and
+// the errors: 0 FIFO overflow, 1 FCS, 3 fragment (too short), 4 too long.
+void receiveFromWire(AdapterModel& m, unsigned port, std::vector<uint8_t>&& wire) {
+    if (port >= m.mac.portCount || !survives(m, port, wire)) return;
+    PortSettings s = settingsOf(m, port);
+    if (s.inReset || !s.receives || wire.size() < 14) return;
+    MacPort& p = m.mac.ports[port];
+    const uint8_t* d = wire.data();
+    bool bcast = isBroadcast(d), mcast = !bcast && isMulticast(d);
+    bool fcsBad = wire.size() < kFcs + 6 || crc32(d, wire.size() - kFcs) != le32(d + wire.size() - kFcs);
+    bool tooShort = wire.size() < kMinFrame;
+    bool tooLong = wire.size() > (s.large ? kMaxLargeFrame : kMaxFrame);
+    if (!(isXmac(m) ? xmacAccepts(m, port, d) : gmacAccepts(m, port, d))) return;
+    Frame f;
+    f.bytes = std::move(wire);
+    if (s.strip && f.bytes.size() >= kFcs) f.bytes.resize(f.bytes.size() - kFcs);
+    uint32_t len = uint32_t(f.bytes.size());
+    size_t wireLen = len + (s.strip ? kFcs : 0);
+    if (isXmac(m)) {
+        auto& c = p.xmLive;
+        bool error = fcsBad || tooShort || tooLong;
+        f.rxStatus = (len & 0x3FFF) << 18 | (error ? 0x2 : 0);
+        if (fcsBad) xmCount(m, port, kXmRxFcsError);
+        if (tooShort) xmCount(m, port, fcsBad ? kXmRxShortEvent : kXmRxRunt);
+        if (tooLong) xmCount(m, port, kXmRxTooLong);
+        if (!error) {
+            xmCount(m, port, kXmRxOk);
+            add64(c[kXmRxOctetsLow], c[kXmRxOctetsHigh], wireLen);
+            xmCount(m, port, bcast ? kXmRxBroadcast : mcast ? kXmRxMulticast : kXmRxUnicast);
+            xmCount(m, port, kXmRx64 + std::min(sizeBin(wireLen), 5u));
+        }
+    } else {
+        auto& c = p.gmCount;
+        bool error = fcsBad || tooShort || tooLong;
+        f.rxStatus = len << 16 | (bcast ? 0x200 : 0) | (mcast ? 0x400 : 0) | (fcsBad ? 0x2 : 0) |
+                     (tooShort ? 0x8 : 0) | (tooLong ? 0x10 : 0) | (error ? 0 : 0x100);
+        if (fcsBad) gmCount(m, port, tooShort ? kGmRxShortFcs : kGmRxFcsError);
+        if (tooShort && !fcsBad) gmCount(m, port, kGmRxShort);
+        if (tooLong) gmCount(m, port, kGmRxTooLong);
+        if (!error) {
+            gmCount(m, port, bcast ? kGmRxBroadcast : mcast ? kGmRxMulticast : kGmRxUnicast);
+            add64(c[kGmRxOctetsLow], c[kGmRxOctetsHigh], wireLen);
+            gmCount(m, port, kGmRx64 + sizeBin(wireLen));
+        }
+        f.timeStamp = timeStampNow(m);
+    }
+    enqueue(m, port, std::move(f));
+}
+
+}  // namespace mac
+
+namespace mac {
+
+// Sends what is due, in order: into the loop the frame was taken for, or
+// onto the line (a line without a link loses it).
+void sendDue(AdapterModel& m, unsigned port, uint64_t nowUs) {
+    MacPort& p = m.mac.ports[port];
+    while (!p.txQueue.empty() && p.txQueue.front().doneUs <= nowUs) {
+        TxFrame t = std::move(p.txQueue.front());
+        p.txQueue.pop_front();
+        uint32_t& used = p.txUsed[queueIndex(t.queue)];
+        used = used >= t.cost ? used - t.cost : 0;
+        --m.mac.busy_;
+        switch (t.route) {
+        case Route::FifoLoop:
+            if (survives(m, port, t.frame.bytes)) {
+                if (!isXmac(m)) t.frame.timeStamp = timeStampNow(m);
+                enqueue(m, port, std::move(t.frame));
+            }
+            break;
+        case Route::MacLoop:
+        case Route::PhyLoop:
+            receiveFromWire(m, port, std::move(t.frame.bytes));
+            break;
+        case Route::Line:
+            if (p.phy.linkUp() && !phyHeld(m, port)) wire::send(m, port, std::move(t.frame.bytes));
+            break;
+        case Route::Lost:
+            break;
+        }
+    }
+}
+
+}  // namespace mac
+
+// The MAC takes a frame while its transmit queue has room for it (a frame
+// larger than the whole queue streams through an empty one). The MAC FIFO
+// loop passes the frame as the DMA engine gathered it, with the status word
+// the transmit side carried (there is no MAC to make one); on every other
+// path the MAC pads a short frame to 60 bytes and appends the FCS, unless
+// told not to. The frame leaves after its line time.
+bool portTransmit(AdapterModel& m, unsigned port, TxQueue q, Frame&& f) {
+    if (port >= m.mac.portCount) return false;
+    if (!mac::ramBufferRuns(m, mac::txQueueBase(port, q))) return false;
+    mac::PortSettings s = mac::settingsOf(m, port);
+    if (!s.fifoLoop && (s.inReset || !s.transmits)) return false;  // the MAC takes nothing: the frame waits
+    MacPort& p = m.mac.ports[port];
+    TxFrame t;
+    t.queue = q;
+    t.cost = mac::ramCost(f);
+    uint32_t& used = p.txUsed[mac::queueIndex(q)];
+    if (used && used + t.cost > mac::txCapacity(m, port, q)) return false;
+    if (s.fifoLoop) {
+        t.route = Route::FifoLoop;
+        t.frame = std::move(f);
+    } else {
+        std::vector<uint8_t> wire = std::move(f.bytes);
+        if (!(f.txFlags & kTxNoPad) && wire.size() < 60) wire.resize(60, 0);
+        if (!(f.txFlags & kTxNoFcs) && !s.noFcs) {
+            uint32_t fcs = mac::crc32(wire.data(), wire.size());
+            for (int i = 0; i < 4; ++i) wire.push_back(uint8_t(fcs >> (8 * i)));
+        }
+        if (wire.size() < 14) return true;  // nothing a MAC can send
+        mac::countTx(m, port, wire);
+        t.route = s.macLoop ? Route::MacLoop
+                  : mac::phyHeld(m, port) ? Route::Lost
+                  : p.phy.loopback() ? Route::PhyLoop
+                                     : Route::Line;
+        t.frame.bytes = std::move(wire);
+    }
+    uint64_t now = plat::clockNowUs();
+    p.lineFreeUs = std::max(p.lineFreeUs, now) + mac::lineTimeUs(m, port, t.frame.bytes.size());
+    t.doneUs = p.lineFreeUs;
+    used += t.cost;
+    p.txQueue.push_back(std::move(t));
+    ++m.mac.busy_;
+    return true;
+}
+
+const Frame* portRxPeek(AdapterModel& m, unsigned port) {
+    if (port >= m.mac.portCount || m.mac.ports[port].rxQueue.empty()) return nullptr;
+    return &m.mac.ports[port].rxQueue.front();
+}
+
+void portRxPop(AdapterModel& m, unsigned port) {
+    if (port >= m.mac.portCount) return;
+    MacPort& p = m.mac.ports[port];
+    if (p.rxQueue.empty()) return;
+    uint32_t cost = mac::ramCost(p.rxQueue.front());
+    p.rxUsed = p.rxUsed >= cost ? p.rxUsed - cost : 0;
+    p.rxQueue.pop_front();
+}
+
+}  // namespace sim

@@ -1,0 +1,56 @@
+#include "letest.h"
+
+#include "engine/hxdginit.h"
+#include "engine/probeengine.h"
+#include "enginetest.h"
+#include "lifetest.h"
+#include "sim/sim.h"
+
+namespace letest {
+
+const char* const kMachine = R"({
+  "adapters": [
+    {"name": "b3", "bus": 0, "device": 2, "slot": 2, "chip": "0xB3", "busKind": "pcix",
+     "ports": [{"phy": "gm-copper", "mac": "02:1D:5A:00:09:01", "cable": "wrap"},
+               {"phy": "gm-copper", "mac": "02:1D:5A:00:09:02", "cable": "port:e1/0"}],
+     "ip": {"address": "127.0.51.1", "mask": "255.0.0.0"},
+     "instanceId": "{6A1F3B20-1302-4C00-9A00-00005A130002}"},
+    {"name": "e1", "bus": 0, "device": 3, "slot": 3, "chip": "0xB6",
+     "ports": [{"phy": "gm-copper", "mac": "02:1D:5A:00:09:11", "cable": "port:b3/1"}],
+     "ip": {"address": "127.0.51.2", "mask": "255.0.0.0"},
+     "instanceId": "{6A1F3B20-1303-4C00-9A00-00005A130003}"}
+  ],
+  "devices": [
+    {"name": "host", "kind": "host-bridge", "bus": 0, "device": 0, "vendor": "0x1C0A", "deviceId": "0x0100"}
+  ]
+})";
+
+void LeMachine::SetUp() {
+    lifetest::boot(kMachine);
+    ASSERT_EQ(HxDgCoreInit(), 0);
+    started = true;
+}
+
+void LeMachine::TearDown() {
+    g_HxDg.CancelFlag = 0;
+    sim::clearFaults();
+    if (started) HxDgCoreDeinit();
+}
+
+void LeMachine::select(uint32_t device) {
+    static const HxDgPciIdPair ours[] = {{0x1D5A, 0}, {0, 0}};
+    HxDgCardInfo* list = HxDgListCards(ours);
+    ASSERT_NE(list, nullptr);
+    for (HxDgCardInfo* c = list; c->VendorId != 0; ++c) {
+        if (c->Bus == 0 && c->Device == device) {
+            ASSERT_EQ(HxDgSelectCard(c), 0);
+            HxDgInitIo(ctx);
+            ctx->Callbacks.Print = enginetest::CapturePrint;
+            enginetest::g_printed.clear();
+            return;
+        }
+    }
+    FAIL() << "no card at 0:" << device;
+}
+
+}  // namespace letest
