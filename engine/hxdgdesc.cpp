@@ -42,18 +42,17 @@ uint32_t queueBase(const HxDgAdapterContext* ctx, int port, int queue) {
     return queue == HXDG_Q_RX ? p.RxQBase : queue == HXDG_Q_XA ? p.XaQBase : p.XsQBase;
 }
 
-void layOutRing(HxDgAdapterContext* ctx, uint32_t first, uint32_t count) {
+void layOutRing(uint32_t first, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t at = first + i * sizeof(HxDgDesc);
         uint32_t next = i + 1 < count ? at + sizeof(HxDgDesc) : first;
         HxDgDesc* d = desc(at);
         std::memset(d, 0, sizeof *d);
         d->Ctrl = HxDgToLe32(kRingControl);
-        reinterpret_cast<uint32_t*>(d)[7] = HxDgToLe32(kOwn2Word);
+        HxDgDescSetWord1C(d, kOwn2Word);
         d->NextPhys = HxDgToLe32(HxDgOsVirt2Phys(next));
         d->NextVirt = next;
     }
-    (void)ctx;
 }
 
 // Fills one descriptor for the adapter (steps of the hand-out).
@@ -64,11 +63,10 @@ void fill(HxDgAdapterContext* ctx, HxDgDesc* d, int queue, uint32_t buffer, uint
     d->BufPhysLo = HxDgToLe32(HxDgOsVirt2Phys(buffer));
     d->BufPhysHi = 0;
     d->BufVirt = buffer;
-    uint32_t* w = reinterpret_cast<uint32_t*>(d);
     if (req && (req->Flags & kCsumFilled)) {
         if (rx) {
             uint32_t starts = uint32_t(req->RxStart1) | uint32_t(req->RxStart2) << 16;
-            w[7] = HxDgToLe32(isB2(ctx) ? starts | kOwn2Word : starts);
+            HxDgDescSetWord1C(d, isB2(ctx) ? starts | kOwn2Word : starts);
         } else {
             d->TimeStamp = HxDgToLe32(req->TxField[0]);
             d->Csum1 = HxDgToLe16(req->TxField[1]);
@@ -77,7 +75,7 @@ void fill(HxDgAdapterContext* ctx, HxDgDesc* d, int queue, uint32_t buffer, uint
     }
     bool applies = req && (rx ? (req->Flags & kCsumFilled) : (req->Flags & kCsumTx));
     uint32_t opcode = applies ? kCsumOpcode : kPlainOpcode;
-    if (isB2(ctx)) w[7] = HxDgToLe32(HxDgToLe32(w[7]) | kOwn2Word);
+    if (isB2(ctx)) HxDgDescSetWord1C(d, HxDgDescWord1C(d) | kOwn2Word);
     // OWN last, once everything else of the descriptor is in place.
     d->Ctrl = HxDgToLe32((opcode << 16) | control | kHxDgDescOwn | (length & kHxDgDescLenMask));
 }
@@ -129,7 +127,7 @@ void HxDgDescInit(HxDgAdapterContext* ctx, int port, uint32_t rxCount, uint32_t 
             return;  // only when a test's exit hook returns
         }
         const uint32_t first = ctx->DescPoolNext;
-        layOutRing(ctx, first, n);
+        layOutRing(first, n);
         q.Put[queue] = q.Get[queue] = first;
         g_book.size[port][queue] = n;
         g_book.outstanding[port][queue] = 0;
@@ -175,7 +173,7 @@ HxDgDesc* HxDgDescFromBrd(HxDgAdapterContext* ctx, int port, int queue) {
     if (isB2(ctx)) {
         // Chip 0xB2 reports completion in word 0x1C; a descriptor it still
         // owns there is left as it is.
-        const uint32_t w7 = HxDgToLe32(reinterpret_cast<uint32_t*>(d)[7]);
+        const uint32_t w7 = HxDgDescWord1C(d);
         if (w7 & kOwn2Word) return nullptr;
         d->Ctrl = HxDgToLe32(w7);
     }

@@ -10,6 +10,8 @@
 #pragma once
 #include <stdint.h>
 
+#include <cstring>
+
 #include "engine/hxdgrecords.h"
 
 struct HxDgAdapterContext;
@@ -29,6 +31,18 @@ constexpr uint32_t kHxDgTxMarker = 0x11223344u;  // word 0x10 of every transmit 
 // both conversions are the identity.
 inline uint32_t HxDgToLe32(uint32_t v) { return v; }
 inline uint16_t HxDgToLe16(uint16_t v) { return v; }
+
+// Word 0x1C (the two checksum start positions; on chip 0xB2 bit 31 is the
+// second OWN bit and the adapter's completion report) as one 32-bit word.
+inline uint32_t HxDgDescWord1C(const HxDgDesc* d) {
+    uint32_t w;
+    std::memcpy(&w, reinterpret_cast<const unsigned char*>(d) + 0x1C, sizeof w);
+    return HxDgToLe32(w);
+}
+inline void HxDgDescSetWord1C(HxDgDesc* d, uint32_t v) {
+    v = HxDgToLe32(v);
+    std::memcpy(reinterpret_cast<unsigned char*>(d) + 0x1C, &v, sizeof v);
+}
 
 // Pool back to its start; both ports' rings are gone (Initialised = 0).
 void HxDgDescPoolReset(HxDgAdapterContext* ctx);

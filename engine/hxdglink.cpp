@@ -80,9 +80,9 @@ void bcDownCheck(HxDgAdapterContext* ctx, int port) {
     phyWr(ctx, port, HXPHY_BC_AUX_CTRL, uint16_t(phyRd(ctx, port, HXPHY_BC_AUX_CTRL) | 0x0020u));
 }
 
-// The auto-negotiation result of a link that has come up: "done", or
-// "failed" and the link counted down again.
-void finishAutoNeg(HxDgAdapterContext* ctx, int port) {
+}  // namespace
+
+void HxDgLinkAutoNegFinish(HxDgAdapterContext* ctx, int port) {
     HxGePort& p = ctx->Port[port];
     const HxDgPortQueues& q = ctx->Queues[port];
     p.LinkUp = 1;
@@ -94,8 +94,6 @@ void finishAutoNeg(HxDgAdapterContext* ctx, int port) {
         p.LinkUp = 0;
     }
 }
-
-}  // namespace
 
 void HxDgLinkUpApply(HxDgAdapterContext* ctx, HxDgAdapterContext* io, int port, uint32_t loopMode) {
     HxGePort& p = ctx->Port[port];
@@ -172,7 +170,7 @@ void HxDgBcLinkUp(HxDgAdapterContext* ctx, int port, uint32_t loopMode, int aneg
         if (!aneg)
             HxDgLinkUpApply(ctx, ctx, port, loopMode);
         else if (stat & 0x0020)
-            finishAutoNeg(ctx, port);
+            HxDgLinkAutoNegFinish(ctx, port);
     } else if (stat & 0x0004) {
         trace(ctx, "Link in sync Port %c, PhyStat=0x%04X\n", portChar(port), unsigned(stat));
         q.LinkBroken = 0;
@@ -260,7 +258,7 @@ void HxDgGmLinkUp(HxDgAdapterContext* ctx, int port, uint32_t loopMode, int aneg
         if (!aneg)
             HxDgLinkUpApply(ctx, ctx, port, loopMode);
         else if (phyRd(ctx, port, HXPHY_STAT) & 0x0020)
-            finishAutoNeg(ctx, port);
+            HxDgLinkAutoNegFinish(ctx, port);
     } else if (phyStat & 0x0400) {
         gmInSync(ctx, port, loopMode, istat, phyStat);
     }

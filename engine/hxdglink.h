@@ -16,6 +16,9 @@ void HxDgLinkUpPoll(HxDgAdapterContext* ctx, int port, uint32_t loopMode);
 // transmitter off.
 void HxDgLinkDownCheck(HxDgAdapterContext* ctx, int port);
 void HxDgLinkUpApply(HxDgAdapterContext* adapter, HxDgAdapterContext* io, int port, uint32_t loopMode);
+// The auto-negotiation result of a link that has come up (partner's and
+// resolved abilities read): "done", or "failed" and the link counted down again.
+void HxDgLinkAutoNegFinish(HxDgAdapterContext* ctx, int port);
 void HxDgXmLinkUp(HxDgAdapterContext* ctx, int port, uint32_t loopMode, int autoNeg);
 void HxDgBcLinkUp(HxDgAdapterContext* ctx, int port, uint32_t loopMode, int autoNeg);
 void HxDgGmLinkUp(HxDgAdapterContext* ctx, int port, uint32_t loopMode, int autoNeg);

@@ -67,15 +67,7 @@ uint16_t xmInSync(HxDgAdapterContext* ctx, int port, uint32_t loopMode, int aneg
     if (!(now & kIsrcAnegDone)) trace(ctx, "AND detected via IsrcSum!\n");
     HxXmPhyRead(ctx, ctx, port, HXPHY_AUNE_LP, &q.LpAbility);
     HxXmPhyRead(ctx, ctx, port, HXPHY_XM_RES_ABI, &q.ResAbility);
-    HxGePort& p = ctx->Port[port];
-    p.LinkUp = 1;
-    trace(ctx, "AutoNeg Port %c ", portChar(port));
-    if (HxMacAutoNegDone(ctx, ctx, port) == 0) {
-        trace(ctx, "done\n");
-    } else {
-        trace(ctx, "failed, (LpAb=0x%04X, ResAb=0x%04X)\n", unsigned(q.LpAbility), unsigned(q.ResAbility));
-        p.LinkUp = 0;
-    }
+    HxDgLinkAutoNegFinish(ctx, port);
     return 0;
 }
 

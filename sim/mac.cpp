@@ -11,12 +11,21 @@
 #include "sim/wire.h"
 
 namespace sim {
+namespace {
+// A PHY's master/slave seed: fixed per port of the machine, so that runs repeat.
+uint16_t seedOf(const std::string& adapter, unsigned port) {
+    uint32_t h = 2166136261u;
+    for (char c : adapter) h = (h ^ uint8_t(c)) * 16777619u;
+    h = (h ^ port) * 16777619u;
+    return uint16_t(h ^ (h >> 16)) | 1;  // never the seed of a station on the line
+}
+}  // namespace
 
 MacModel::MacModel(const AdapterDesc& a) : adapter(a.name), portCount(unsigned(a.ports.size())) {
     if (portCount > kMacPorts) portCount = kMacPorts;
     for (unsigned p = 0; p < portCount; ++p) {
         ports[p].cable = a.ports[p].cable;
-        ports[p].phy.setup(a.ports[p].phy, uint8_t(a.chip));
+        ports[p].phy.setup(a.ports[p].phy, uint8_t(a.chip), seedOf(a.name, p));
     }
     wire::attach(*this);
     seenUs = plat::clockNowUs();
@@ -64,7 +73,7 @@ unsigned portOfXm(const Reg& r) { return (r.offset - kXmacBlock) / kMacPortStrid
 unsigned portOfGm(const Reg& r) { return (r.offset - kGmacBlock) / kMacPortStride; }
 
 namespace {
-constexpr uint32_t kTimeStampVal = 0x0E14, kTimeStampCtrl = 0x0E18;
+constexpr uint32_t kTimeStampVal = 0x0E14;  // "Time Stamp Timer Val"
 }
 
 // Counts at the core clock from what was written, while switched on.
@@ -83,15 +92,21 @@ uint32_t timeStampNow(AdapterModel& m) {
 
 }  // namespace mac
 
+const MacModel::Faults& MacModel::faults(const AdapterModel& m) {
+    if (faultTableVersion() == faultVersion_) return faults_;
+    faultVersion_ = faultTableVersion();
+    faults_.linkDead = faultOn(m.name + ".link.down");
+    faults_.rxDead = fault(m.name + ".mac.rx-dead");
+    faults_.rxCounting = faultOn(m.name + ".mac.rx-drop") || faultOn(m.name + ".mac.rx-corrupt") ||
+                         faultOn(m.name + ".mac.rx-truncate");
+    return faults_;
+}
+
 // PHYs settle against their far ends; frames other adapters sent arrive.
 void MacModel::catchUp(AdapterModel& m) {
     if (portCount == 0) return;
     uint64_t now = seenUs;
-    if (faultTableVersion() != faultVersion) {
-        faultVersion = faultTableVersion();
-        linkDead = faultOn(m.name + ".link.down");
-    }
-    bool dead = linkDead;
+    bool dead = faults(m).linkDead;
     for (unsigned p = 0; p < portCount; ++p) {
         wire::FarEnd far = wire::farEnd(m, p);
         MacPort& port = ports[p];
@@ -157,7 +172,7 @@ void writeXmPhyAddress(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
     unsigned port = portOfXm(r);
     uint16_t a = uint16_t(m.stored(r));
     PhyModel* phy = xmPhyAt(m, port, (a >> 8) & 0x1F);
-    uint16_t value = phy ? phy->read(a & 0x1F, plat::clockNowUs()) : 0xFFFF;
+    uint16_t value = phy ? phy->read(a & 0x1F) : 0xFFFF;
     m.mac.ports[port].phyReady = false;
     if (phy && phy->flavour() == PhyFlavour::Broadcom) {
         m.mac.ports[port].phyValue = value;
@@ -258,7 +273,7 @@ void smiCatchUp(M& m, unsigned port) {
     PhyModel* phy = gmPhyAt(m, port, ctrl >> 11);
     unsigned reg = (ctrl >> 6) & 0x1F;
     if (ctrl & kSmiRead) {
-        m.save(dataAt, 2, phy ? phy->read(reg, plat::clockNowUs()) : 0xFFFF);
+        m.save(dataAt, 2, phy ? phy->read(reg) : 0xFFFF);
         m.save(ctrlAt, 2, ctrl | kSmiValid);
     } else if (phy) {
         phy->write(reg, uint16_t(m.load(dataAt, 2)), plat::clockNowUs());
@@ -336,9 +351,8 @@ uint32_t readTimeStampVal(M& m, const Reg& r) {
 }
 void writeTimeStampVal(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
     timeStampNow(m);
-    m.store(r, merged(m.stored(r), v, lanes));
+    m.store(r, merged(m.stored(r), v, lanes & r.writable));
 }
-uint32_t readStoredByte(M& m, const Reg& r) { return m.stored(r); }
 
 struct MacEffect {
     bool xmacOnly;  // names the GMAC blocks use too
@@ -360,8 +374,8 @@ const MacEffect kMacEffects[] = {
     {false, "Tx Overflow IRQ", readOverflow, nullptr},
     {false, "Rx Overflow IRQ", readOverflow, nullptr},
     {false, "Tx/Rx Overflow IRQ", readOverflow, nullptr},
-    {false, "GMAC Control", readStoredByte, writePairByte},
-    {false, "PHY Control", readStoredByte, writePairByte},
+    {false, "GMAC Control", nullptr, writePairByte},
+    {false, "PHY Control", nullptr, writePairByte},
     {false, "Time Stamp Timer Val", readTimeStampVal, writeTimeStampVal},
     {false, "Time Stamp Timer Ctrl", nullptr, writeTimeStampCtrl},
 };

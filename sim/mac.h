@@ -91,11 +91,19 @@ public:
     // The clock's time as its last reading left it: the links settle by it
     // without a reading of their own at every register access.
     std::atomic<uint64_t> seenUs{0};
-    uint64_t faultVersion = ~0ull;
-    bool linkDead = false;
+    // The faults of the MAC side as the fault table last stood (looked up
+    // again only when it changes).
+    struct Faults {
+        bool linkDead = false;
+        int64_t rxDead = 0;     // port mask, or negative for every port
+        bool rxCounting = false;  // a counting receive fault is set
+    };
+    const Faults& faults(const AdapterModel& m);
 
 private:
     static void onClock(void* self, uint64_t nowUs);
+    uint64_t faultVersion_ = ~0ull;
+    Faults faults_;
 };
 
 // Gives the MAC's and PHY's registers their functions (by name).

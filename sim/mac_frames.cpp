@@ -47,7 +47,7 @@ uint32_t rxCapacity(const AdapterModel& m, unsigned port) {
 // A frame takes its bytes in quad words and one quad word of status.
 uint32_t ramCost(const Frame& f) { return uint32_t((f.bytes.size() + 7) / 8 * 8 + 8); }
 
-constexpr uint32_t kXmTxFifo = 0x0D18, kXmRxFifo = 0x0C18, kXmFifoStride = 0x80;
+constexpr uint32_t kXmTxFifo = 0x0D18, kXmFifoStride = 0x80;  // "Trans MAC FIFO Ctrl 1"
 constexpr uint32_t kGmCtrl = 0x0F00, kGmPhyCtrl = 0x0F04, kLinkCtrl = 0x0F10, kGmPortStride = 0x80;
 
 bool xmacInReset(const AdapterModel& m, unsigned port) { return m.load(kXmTxFifo + port * kXmFifoStride, 2) & 1; }
@@ -226,8 +226,9 @@ void enqueue(AdapterModel& m, unsigned port, Frame&& f) {
 // The broken-hardware faults of a port's receive side; false when the frame
 // never arrives.
 bool survives(AdapterModel& m, unsigned port, std::vector<uint8_t>& bytes) {
-    int64_t dead = fault(m.name + ".mac.rx-dead");
-    if (dead < 0 || (dead & (1 << port))) return false;
+    const MacModel::Faults& f = m.mac.faults(m);
+    if (f.rxDead < 0 || (f.rxDead & (1 << port))) return false;
+    if (!f.rxCounting) return true;
     if (takeCountedFault(m.name + ".mac.rx-drop")) return false;
     if (bytes.size() > 20 && takeCountedFault(m.name + ".mac.rx-corrupt")) bytes[bytes.size() / 2] ^= 0x5A;
     if (bytes.size() > 32 && takeCountedFault(m.name + ".mac.rx-truncate")) bytes.resize(bytes.size() / 2);

@@ -83,14 +83,23 @@ uint8_t best(uint8_t abilities) {
 }
 
 bool isGigabit(uint8_t mode) { return mode & (kAb1000Full | kAb1000Half); }
+unsigned speedOf(uint8_t mode) {
+    if (isGigabit(mode)) return 1000;
+    return (mode & (kAb100Full | kAb100Half)) ? 100 : 10;
+}
+// The half- and full-duplex abilities of the speed of `mode`.
+uint8_t sameSpeed(uint8_t mode) {
+    if (isGigabit(mode)) return kAb1000Full | kAb1000Half;
+    return (mode & (kAb100Full | kAb100Half)) ? kAb100Full | kAb100Half : kAb10Full | kAb10Half;
+}
 bool isFull(uint8_t mode) { return mode & (kAb10Full | kAb100Full | kAb1000Full); }
 
 }  // namespace
 
 bool LineOffer::operator==(const LineOffer& o) const {
-    return std::tie(signal, fibre, autoneg, abilities, pause, asymPause, manualRole, role, remoteFault) ==
+    return std::tie(signal, fibre, autoneg, abilities, pause, asymPause, manualRole, role, remoteFault, seed) ==
            std::tie(o.signal, o.fibre, o.autoneg, o.abilities, o.pause, o.asymPause, o.manualRole, o.role,
-                    o.remoteFault);
+                    o.remoteFault, o.seed);
 }
 
 // Auto-negotiation takes the best mode both ends advertise, pause as the
@@ -111,35 +120,39 @@ LinkResult resolveLink(const LineOffer& self, const LineOffer& far, bool wrapped
         else if (self.pause && self.asymPause && !far.pause && far.asymPause)
             r.rxPause = true;
     } else if (self.autoneg || far.autoneg) {
-        // Parallel detection: only 10/100 copper lines and fibre have a line
-        // the negotiating end can recognise; it then runs half duplex.
+        // Parallel detection: the negotiating end recognises a forced 10 or
+        // 100 Mbit/s copper line it could run (never 1000BASE-T), and then
+        // runs it half duplex; a fibre line has one speed.
         const LineOffer& forced = self.autoneg ? far : self;
         const LineOffer& neg = self.autoneg ? self : far;
-        uint8_t m = forced.abilities;
-        if (!self.fibre && (isGigabit(m) || !(neg.abilities & (m | (m >> 1) | (m << 1))))) return r;
-        r.mode = self.autoneg ? uint8_t(isGigabit(m) ? kAb1000Half : (m & (kAb10Half | kAb10Full)) ? kAb10Half : kAb100Half)
+        unsigned speed = speedOf(forced.abilities);
+        if (!self.fibre && (speed == 1000 || !(neg.abilities & sameSpeed(forced.abilities)))) return r;
+        r.mode = self.autoneg ? uint8_t(sameSpeed(forced.abilities) & (kAb10Half | kAb100Half | kAb1000Half))
                               : self.abilities;
     } else {
-        bool sameSpeed = (self.abilities | (self.abilities << 1) | (self.abilities >> 1)) & far.abilities;
-        if (!self.fibre && !sameSpeed) return r;
+        if (!self.fibre && speedOf(self.abilities) != speedOf(far.abilities)) return r;
         r.mode = self.abilities;
     }
     if (isGigabit(r.mode) && !self.fibre) {
+        // 1000BASE-T: a manual role is kept; two ends of the same manual
+        // role fault, and so do two automatic ends with the same seed (a
+        // line seen from itself); otherwise the higher seed masters.
         bool selfMaster = self.manualRole && self.role == MsRole::Master;
         bool farMaster = far.manualRole && far.role == MsRole::Master;
-        if (wrapped) {
-            if (!selfMaster) {
-                r.msFault = true;
-                return r;
-            }
-        } else if (self.manualRole && far.manualRole && selfMaster == farMaster) {
-            r.msFault = true;
-            return r;
-        } else if (!self.manualRole && !far.manualRole) {
-            // Both ends drew their seeds: the lower port of the pair masters.
-            selfMaster = !farMaster;
+        bool fault = false;
+        if (wrapped)
+            fault = !selfMaster;
+        else if (self.manualRole && far.manualRole)
+            fault = selfMaster == farMaster;
+        else if (!self.manualRole && !far.manualRole) {
+            fault = self.seed == far.seed;
+            selfMaster = self.seed > far.seed;
         } else if (!self.manualRole) {
             selfMaster = !farMaster;
+        }
+        if (fault) {
+            r.msFault = true;
+            return r;
         }
         r.master = selfMaster;
     }
@@ -147,8 +160,9 @@ LinkResult resolveLink(const LineOffer& self, const LineOffer& far, bool wrapped
     return r;
 }
 
-void PhyModel::setup(PhyKind kind, uint8_t chip) {
+void PhyModel::setup(PhyKind kind, uint8_t chip, uint16_t seed) {
     chip_ = chip;
+    seed_ = seed;
     switch (kind) {
     case PhyKind::XmacInternal:
         flavour_ = PhyFlavour::XmInternal;
@@ -190,16 +204,16 @@ void PhyModel::powerOn() {
 }
 
 // Chip 0xB3's GM PHY banks its registers by the page in register 0x16; the
-// line's registers sit on page 0 for copper and page 1 for fibre.
+// line's registers sit on page 0 for copper and page 1 for fibre, the other
+// pages hold settings only.
 unsigned PhyModel::pageOf(unsigned reg) const {
-    if (chip_ != 0xB3 || !isGm(flavour_) || reg == 0x16) return 0;
-    return regs_[0][0x16] & 7;
+    if (chip_ != 0xB3 || !isGm(flavour_) || reg == 0x16) return mediaPage();
+    return regs_[mediaPage()][0x16] & 7;
 }
 
-uint16_t& PhyModel::live(unsigned reg) {
-    unsigned media = (chip_ == 0xB3 && flavour_ == PhyFlavour::GmFibre) ? 1 : 0;
-    return regs_[media][reg];
-}
+unsigned PhyModel::mediaPage() const { return (chip_ == 0xB3 && flavour_ == PhyFlavour::GmFibre) ? 1 : 0; }
+
+uint16_t& PhyModel::live(unsigned reg) { return regs_[mediaPage()][reg]; }
 
 void PhyModel::raise(uint16_t bits) {
     if (isGm(flavour_)) live(0x13) |= bits;
@@ -208,10 +222,11 @@ void PhyModel::raise(uint16_t bits) {
 
 LineOffer PhyModel::offer() const {
     LineOffer o;
-    const auto& r = regs_[(chip_ == 0xB3 && flavour_ == PhyFlavour::GmFibre) ? 1 : 0];
+    const auto& r = regs_[mediaPage()];
     uint16_t ctrl = r[0];
     o.signal = !held_ && !(ctrl & kCtrlLoop);
     o.fibre = isFibre(flavour_);
+    o.seed = seed_;
     o.autoneg = ctrl & kCtrlAnEnable;
     uint16_t adv = r[4], gig = r[9];
     if (o.fibre) {
@@ -246,11 +261,11 @@ LineOffer PhyModel::offer() const {
     return o;
 }
 
+// A PHY held in reset comes out of it with its power-on registers.
 void PhyModel::setHeld(bool held, uint64_t nowUs) {
     if (held == held_) return;
     held_ = held;
     if (held) powerOn();
-    held_ = held;
     restart(nowUs);
 }
 
@@ -261,11 +276,7 @@ void PhyModel::restart(uint64_t nowUs) {
     pending_ = true;
 }
 
-unsigned PhyModel::speedMbps() const {
-    if (!link_.up) return 0;
-    if (link_.mode & (kAb1000Full | kAb1000Half)) return 1000;
-    return (link_.mode & (kAb100Full | kAb100Half)) ? 100 : 10;
-}
+unsigned PhyModel::speedMbps() const { return link_.up ? speedOf(link_.mode) : 0; }
 
 // The line settles: a change of either end's offer (or of the cable) drops
 // the link and starts again; the link comes up once the line has been steady
@@ -352,19 +363,26 @@ void PhyModel::applyLink(const LinkResult& r) {
     }
 }
 
-uint16_t PhyModel::read(unsigned reg, uint64_t) {
+// Status bits that show the link read 0 while there is none.
+uint16_t PhyModel::read(unsigned reg) {
     reg &= 0x1F;
     if (isGm(flavour_) && reg == 0x1E) return ext_[extAddr_ & 0x1F];
     unsigned page = pageOf(reg);
-    bool media = page == 0 || (chip_ == 0xB3 && flavour_ == PhyFlavour::GmFibre && page == 1);
-    uint16_t& cell = media ? live(reg) : regs_[page][reg];
+    if (page != mediaPage()) return regs_[page][reg];
+    uint16_t& cell = live(reg);
     uint16_t v = cell;
-    if (media && reg == 1 && !link_.up) v = uint16_t(v & ~0x0024);
-    if (media && reg == 0x11 && isGm(flavour_) && !link_.up) v = uint16_t(v & ~0x0C00);
-    if (media && clearOnRead(flavour_, reg)) cell = 0;
+    if (!link_.up) {
+        if (reg == 1) v = uint16_t(v & ~0x0024);
+        if (reg == 0x11) v = uint16_t(v & (isGm(flavour_) ? ~0x0C00 : ~0x0100));
+        if (reg == 0x19 && flavour_ == PhyFlavour::Broadcom) v = uint16_t(v & ~0x0004);
+    }
+    if (clearOnRead(flavour_, reg)) cell = 0;
     return v;
 }
 
+// Control bits 15 (reset) and 9 (restart negotiation) clear themselves;
+// either starts the line again with the settings the registers hold, and
+// the partner's abilities are gone until the next negotiation.
 void PhyModel::write(unsigned reg, uint16_t value, uint64_t nowUs) {
     reg &= 0x1F;
     if (isGm(flavour_) && reg == 0x1D) extAddr_ = value & 0x3F;
@@ -372,29 +390,21 @@ void PhyModel::write(unsigned reg, uint16_t value, uint64_t nowUs) {
         ext_[extAddr_ & 0x1F] = value;
         return;
     }
-    const PhyRegRow* row = rowOf(flavour_, reg);
-    uint16_t writable = row ? row->writable : 0;
     unsigned page = pageOf(reg);
-    bool media = page == 0 || (chip_ == 0xB3 && flavour_ == PhyFlavour::GmFibre && page == 1);
-    if (!media) {
-        regs_[page][reg] = value;  // the other pages' settings: stored
+    if (page != mediaPage()) {
+        regs_[page][reg] = value;
         return;
     }
+    const PhyRegRow* row = rowOf(flavour_, reg);
+    uint16_t writable = row ? row->writable : 0;
     uint16_t& cell = live(reg);
     cell = uint16_t((cell & ~writable) | (value & writable));
     if (reg != 0) return;
-    if (value & kCtrlReset) {
-        // A reset restores the line settings the registers hold after power-on,
-        // except the control bits written with it, and starts the line again.
-        uint16_t kept = uint16_t(cell & ~(kCtrlReset | kCtrlRestart));
-        link_ = LinkResult{};
+    cell = uint16_t(cell & ~(kCtrlReset | kCtrlRestart));
+    if (value & (kCtrlReset | kCtrlRestart)) {
         live(5) = 0;
-        live(1) = rowOf(flavour_, 1) ? live(1) & ~0x0024 : 0;
-        cell = kept;
         restart(nowUs);
     }
-    if (value & kCtrlRestart) restart(nowUs);
-    cell = uint16_t(cell & ~(kCtrlReset | kCtrlRestart));
 }
 
 }  // namespace sim

@@ -29,6 +29,7 @@ struct LineOffer {
     bool manualRole = false;
     MsRole role = MsRole::Auto;
     bool remoteFault = false;
+    uint16_t seed = 0;      // 1000BASE-T: decides the roles of two automatic ends
     bool operator==(const LineOffer& o) const;
     bool operator!=(const LineOffer& o) const { return !(*this == o); }
 };
@@ -46,10 +47,11 @@ LinkResult resolveLink(const LineOffer& self, const LineOffer& far, bool wrapped
 
 class PhyModel {
 public:
-    void setup(PhyKind kind, uint8_t chip);
+    // `seed`: this PHY's master/slave seed (one per port of the machine).
+    void setup(PhyKind kind, uint8_t chip, uint16_t seed);
     void powerOn();
     // A register access through the PHY port or SMI (page selection applies).
-    uint16_t read(unsigned reg, uint64_t nowUs);
+    uint16_t read(unsigned reg);
     void write(unsigned reg, uint16_t value, uint64_t nowUs);
     // Held in reset by the chip (GMAC PHY control, XMAC GPIO): no signal.
     void setHeld(bool held, uint64_t nowUs);
@@ -73,12 +75,14 @@ public:
 private:
     uint16_t& live(unsigned reg);
     unsigned pageOf(unsigned reg) const;
+    unsigned mediaPage() const;
     void restart(uint64_t nowUs);
     void applyLink(const LinkResult& r);
     void raise(uint16_t bits);
 
     PhyFlavour flavour_ = PhyFlavour::GmCopper;
     uint8_t chip_ = 0;
+    uint16_t seed_ = 0;
     std::array<std::array<uint16_t, 32>, 8> regs_{};  // per page (pages on chip 0xB3 only)
     bool held_ = false;
     uint64_t changedUs_ = 0;   // the line last changed: the link settles from here

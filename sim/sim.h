@@ -104,7 +104,9 @@ struct LinkPeer {
     bool present = true;  // false: the station is switched off (no signal)
 };
 // Replaces the port's cable by the peer; `onFrame` gets each frame the port
-// sends on the line (FCS included), on the thread that made the adapter send.
+// sends on the line (FCS included), on the thread that made the adapter send
+// and with the adapter's lock held: it must not reach that adapter's
+// registers (peerSend is fine).
 void attachPeer(const std::string& adapter, unsigned port, const LinkPeer& peer,
                 std::function<void(const std::vector<uint8_t>&)> onFrame);
 void detachPeer(const std::string& adapter, unsigned port);

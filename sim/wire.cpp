@@ -32,9 +32,11 @@ struct Registry {
     std::map<std::string, Station> stations;
     std::map<std::pair<std::string, unsigned>, std::shared_ptr<TestPeer>> peers;
 };
+// Never destroyed: adapter models leave it from their destructors, which may
+// run after the statics at exit.
 Registry& registry() {
-    static Registry r;
-    return r;
+    static Registry* r = new Registry;
+    return *r;
 }
 
 // A station on the line that negotiates everything its medium offers,

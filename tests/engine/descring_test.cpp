@@ -39,7 +39,7 @@ protected:
     // What the adapter does with a receive descriptor it filled.
     void complete(HxDgDesc* desc, uint32_t length) const {
         desc->Ctrl = (desc->Ctrl & ~kHxDgDescOwn & 0xFFFF0000u) | kHxDgDescStatusValid | length;
-        if (ctx->ChipId == 0xB2) reinterpret_cast<uint32_t*>(desc)[7] = desc->Ctrl;
+        if (ctx->ChipId == 0xB2) HxDgDescSetWord1C(desc, desc->Ctrl);
     }
 
     HxDgExitFn previous = nullptr;
@@ -62,7 +62,7 @@ TEST_F(Rings, BuildLinksEachRingInACircleAndMovesThePoolOn) {
         EXPECT_EQ(x->Ctrl, 0x00550000u);
         EXPECT_EQ(x->NextVirt, next);
         EXPECT_EQ(x->NextPhys, HxDgOsVirt2Phys(next));
-        EXPECT_EQ(reinterpret_cast<const uint32_t*>(x)[7], 0x80000000u);
+        EXPECT_EQ(HxDgDescWord1C(x), 0x80000000u);
     }
     EXPECT_EQ(HxDgDescToBrd(ctx, 1, HXDG_Q_XS, 0, buf, 64, 0, nullptr), 0u) << "no ring, nothing handed out";
 }
@@ -122,7 +122,7 @@ TEST_P(Fill, HandOutWritesTheDescriptor) {
     EXPECT_EQ(x->BufVirt, buf + 8);
     EXPECT_EQ(x->Status, c.word10);
     EXPECT_EQ(x->TimeStamp, c.word14);
-    EXPECT_EQ(reinterpret_cast<const uint32_t*>(x)[7], c.word1C);
+    EXPECT_EQ(HxDgDescWord1C(x), c.word1C);
     EXPECT_EQ(ctx->Queues[0].Put[c.queue], x->NextVirt);
 }
 
@@ -188,11 +188,10 @@ TEST_F(Rings, OnChip0xB2ADescriptorIsCollectedOnlyWhenWord0x1CSaysSo) {
     HxDgDescInit(ctx, 0, 4, 4, 0);
     HxDgDesc* x = d(ctx->Queues[0].Put[0]);
     ASSERT_EQ(HxDgDescToBrd(ctx, 0, HXDG_Q_RX, 0, buf, 1522, 0x60000000, nullptr), 1u);
-    uint32_t* w = reinterpret_cast<uint32_t*>(x);
-    EXPECT_NE(w[7] & 0x80000000u, 0u) << "the second OWN bit is set on hand-out";
+    EXPECT_NE(HxDgDescWord1C(x) & 0x80000000u, 0u) << "the second OWN bit is set on hand-out";
     x->Ctrl &= ~kHxDgDescOwn;
     EXPECT_EQ(HxDgDescFromBrd(ctx, 0, HXDG_Q_RX), nullptr) << "word 0x1C still owned";
-    w[7] = 0x62000000u | 77;  // the adapter's report
+    HxDgDescSetWord1C(x, 0x62000000u | 77);  // the adapter's report
     EXPECT_EQ(HxDgDescFromBrd(ctx, 0, HXDG_Q_RX), x);
     EXPECT_EQ(x->Ctrl, 0x62000000u | 77) << "word 0x1C copied over the control word";
 }

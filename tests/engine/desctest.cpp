@@ -63,29 +63,14 @@ std::string machine(Cabling cabling) {
     return json;
 }
 
-void DescMachine::TearDown() {
-    g_HxDg.CancelFlag = 0;
-    sim::clearFaults();
-    if (started) HxDgCoreDeinit();
-}
-
 void DescMachine::boot(Cabling cabling, uint32_t device) {
-    lifetest::boot(machine(cabling));
-    ASSERT_EQ(HxDgCoreInit(), 0);
-    started = true;
-    static const HxDgPciIdPair ours[] = {{0x1D5A, 0}, {0, 0}};
-    HxDgCardInfo* list = HxDgListCards(ours);
-    ASSERT_NE(list, nullptr);
-    for (HxDgCardInfo* c = list; c->VendorId != 0; ++c) {
-        if (c->Bus == 0 && c->Device == device) {
-            ASSERT_EQ(HxDgSelectCard(c), 0);
-            callbacks.Print = enginetest::CapturePrint;
-            ctx->Callbacks.Print = enginetest::CapturePrint;
-            enginetest::g_printed.clear();
-            return;
-        }
-    }
-    FAIL() << "no card at 0:" << device;
+    start(machine(cabling));
+    if (HasFatalFailure()) return;
+    lifetest::selectCard(device);
+    if (HasFatalFailure()) return;
+    callbacks.Print = enginetest::CapturePrint;
+    ctx->Callbacks.Print = enginetest::CapturePrint;
+    enginetest::g_printed.clear();
 }
 
 }  // namespace desctest

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/hxdgctx.h"
+#include "lifetest.h"
 
 namespace desctest {
 
@@ -20,16 +21,13 @@ std::string machine(Cabling cabling);
 constexpr uint32_t kX2 = 2, kG0 = 3, kB2 = 4;
 const char* adapterName(uint32_t device);
 
-class DescMachine : public ::testing::Test {
+class DescMachine : public lifetest::EngineMachine {
 protected:
-    void TearDown() override;
     // Boots the machine with this cabling, starts the engine and selects the
     // adapter at 0:device (Print collected in enginetest::g_printed).
     void boot(Cabling cabling, uint32_t device);
 
-    HxDgAdapterContext* ctx = g_HxDgCtx;
     HxDgCallbacks callbacks{};
-    bool started = false;
 };
 
 }  // namespace desctest

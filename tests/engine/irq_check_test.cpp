@@ -47,34 +47,23 @@ uint32_t deviceOf(const std::string& name) {
     return 0;
 }
 
-class HwErrors : public ::testing::Test {
+class HwErrors : public lifetest::EngineMachine {
 protected:
     void SetUp() override {
-        lifetest::boot(kMachine);
-        ASSERT_EQ(HxDgCoreInit(), 0);
+        start(kMachine);
         callbacks_.Print = enginetest::CapturePrint;
     }
-    void TearDown() override {
-        sim::clearFaults();
-        HxDgCoreDeinit();
-    }
     void select(const std::string& name) {
-        static const HxDgPciIdPair ours[] = {{0x1D5A, 0}, {0, 0}};
-        for (HxDgCardInfo* c = HxDgListCards(ours); c && c->VendorId; ++c)
-            if (c->Device == deviceOf(name)) {
-                ASSERT_EQ(HxDgSelectCard(c), 0) << name;
-                ctx->Callbacks.Print = enginetest::CapturePrint;
-                enginetest::g_printed.clear();
-                return;
-            }
-        FAIL() << "no card " << name;
+        lifetest::selectCard(deviceOf(name));
+        if (HasFatalFailure()) return;
+        ctx->Callbacks.Print = enginetest::CapturePrint;
+        enginetest::g_printed.clear();
     }
     int run(int number) {
         const HxDgRunOptions options{0, 0};
         return HxDgCoreDispatch(number, &options, &callbacks_);
     }
 
-    HxDgAdapterContext* ctx = g_HxDgCtx;
     HxDgCallbacks callbacks_{};
 };
 

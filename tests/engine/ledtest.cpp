@@ -125,17 +125,11 @@ void Leds::TearDown() {
 }
 
 void Leds::select(const std::string& name) {
-    static const HxDgPciIdPair ours[] = {{0x1D5A, 0}, {0, 0}};
     g_adapter = name;
-    for (HxDgCardInfo* c = HxDgListCards(ours); c && c->VendorId; ++c)
-        if (c->Device == deviceOf(name)) {
-            ASSERT_EQ(HxDgSelectCard(c), 0) << name;
-            selected_ = c;
-            g_phy.writes.clear();
-            enginetest::g_printed.clear();
-            return;
-        }
-    FAIL() << "no card " << name;
+    lifetest::selectCard(deviceOf(name), &selected_);
+    if (HasFatalFailure()) return;
+    g_phy.writes.clear();
+    enginetest::g_printed.clear();
 }
 
 int Leds::run(int number) {

@@ -25,32 +25,14 @@ const char* const kMachine = R"({
   ]
 })";
 
-void LeMachine::SetUp() {
-    lifetest::boot(kMachine);
-    ASSERT_EQ(HxDgCoreInit(), 0);
-    started = true;
-}
-
-void LeMachine::TearDown() {
-    g_HxDg.CancelFlag = 0;
-    sim::clearFaults();
-    if (started) HxDgCoreDeinit();
-}
+void LeMachine::SetUp() { start(kMachine); }
 
 void LeMachine::select(uint32_t device) {
-    static const HxDgPciIdPair ours[] = {{0x1D5A, 0}, {0, 0}};
-    HxDgCardInfo* list = HxDgListCards(ours);
-    ASSERT_NE(list, nullptr);
-    for (HxDgCardInfo* c = list; c->VendorId != 0; ++c) {
-        if (c->Bus == 0 && c->Device == device) {
-            ASSERT_EQ(HxDgSelectCard(c), 0);
-            HxDgInitIo(ctx);
-            ctx->Callbacks.Print = enginetest::CapturePrint;
-            enginetest::g_printed.clear();
-            return;
-        }
-    }
-    FAIL() << "no card at 0:" << device;
+    lifetest::selectCard(device);
+    if (HasFatalFailure()) return;
+    HxDgInitIo(ctx);
+    ctx->Callbacks.Print = enginetest::CapturePrint;
+    enginetest::g_printed.clear();
 }
 
 }  // namespace letest

@@ -8,20 +8,17 @@
 #include <string>
 
 #include "engine/hxdgctx.h"
+#include "lifetest.h"
 
 namespace letest {
 
 extern const char* const kMachine;
 
-class LeMachine : public ::testing::Test {
+class LeMachine : public lifetest::EngineMachine {
 protected:
     void SetUp() override;
-    void TearDown() override;
     // Selects the adapter at 0:device and runs the I/O initialisation.
     void select(uint32_t device);
-
-    HxDgAdapterContext* ctx = g_HxDgCtx;
-    bool started = false;
 };
 
 constexpr uint32_t kB3 = 2, kE1 = 3;

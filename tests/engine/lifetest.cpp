@@ -76,16 +76,33 @@ bool claimed(uint32_t bus, uint32_t device) {
     return row > 0;
 }
 
-void Life::SetUp() {
-    boot();
+void selectCard(uint32_t device, HxDgCardInfo** card) {
+    static const HxDgPciIdPair ours[] = {{0x1D5A, 0}, {0, 0}};
+    HxDgCardInfo* list = HxDgListCards(ours);
+    ASSERT_NE(list, nullptr);
+    for (HxDgCardInfo* c = list; c->VendorId != 0; ++c) {
+        if (c->Bus == 0 && c->Device == device) {
+            ASSERT_EQ(HxDgSelectCard(c), 0) << "the card at 0:" << device;
+            if (card) *card = c;
+            return;
+        }
+    }
+    FAIL() << "no card at 0:" << device;
+}
+
+void EngineMachine::start(const std::string& json) {
+    boot(json);
     ASSERT_EQ(HxDgCoreInit(), 0);
     started = true;
 }
 
-void Life::TearDown() {
+void EngineMachine::TearDown() {
+    g_HxDg.CancelFlag = 0;
     sim::clearFaults();
     if (started) HxDgCoreDeinit();
 }
+
+void Life::SetUp() { start(kMachine); }
 
 HxDgCardInfo* Life::card(uint32_t bus, uint32_t device) {
     static const HxDgPciIdPair ours[] = {{0x1D5A, 0}, {0, 0}};

@@ -34,16 +34,29 @@ void cfgWrite(uint32_t device, uint32_t offset, unsigned width, uint32_t value);
 // through a session of its own.
 bool claimed(uint32_t bus, uint32_t device);
 
-// Boots kMachine and starts the engine; shuts it down at the end.
-class Life : public ::testing::Test {
+// Selects the adapter at 0:device from a fresh listing of our vendor's ids,
+// the way the program does (a fatal test failure when there is none or the
+// selection fails). The selected card record, when wanted, lands in *card.
+void selectCard(uint32_t device, HxDgCardInfo** card = nullptr);
+
+// A machine of the test's own with the engine started on it; at the end the
+// engine is shut down, with no cancel request and no fault left behind.
+class EngineMachine : public ::testing::Test {
 protected:
-    void SetUp() override;
     void TearDown() override;
-    // The card record of (bus, device) in a fresh listing of our vendor's ids.
-    HxDgCardInfo* card(uint32_t bus, uint32_t device);
+    // Boots `json` and starts the engine.
+    void start(const std::string& json);
 
     HxDgAdapterContext* ctx = g_HxDgCtx;
     bool started = false;
+};
+
+// Boots kMachine and starts the engine; shuts it down at the end.
+class Life : public EngineMachine {
+protected:
+    void SetUp() override;
+    // The card record of (bus, device) in a fresh listing of our vendor's ids.
+    HxDgCardInfo* card(uint32_t bus, uint32_t device);
 };
 
 }  // namespace lifetest

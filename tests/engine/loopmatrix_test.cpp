@@ -137,15 +137,7 @@ protected:
     void TearDown() override {
         if (started) HxDgCoreDeinit();
     }
-    void select(uint32_t device) {
-        static const HxDgPciIdPair ours[] = {{0x1D5A, 0}, {0, 0}};
-        for (HxDgCardInfo* c = HxDgListCards(ours); c && c->VendorId; ++c)
-            if (c->Bus == 0 && c->Device == device) {
-                ASSERT_EQ(HxDgSelectCard(c), 0);
-                return;
-            }
-        FAIL() << "no card at 0:" << device;
-    }
+    void select(uint32_t device) { lifetest::selectCard(device); }
     bool started = false;
 };
 

@@ -3,7 +3,6 @@
 // going down.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "engine/hxdglink.h"
@@ -12,20 +11,11 @@
 
 namespace {
 
+using mactest::gm;
 using mactest::MacTest;
+using mactest::xm;
 
-uint32_t xm(int port, uint32_t r) { return 0x2000u + uint32_t(port) * 0x1000u + 2u * r; }
-uint32_t gm(int port, uint32_t g) { return 0x2800u + uint32_t(port) * 0x1000u + g; }
-
-class MacLink : public MacTest {
-protected:
-    void put16(uint32_t offset, uint16_t v) { std::memcpy(phy.bytes + offset, &v, 2); }
-    uint16_t get16(uint32_t offset) const {
-        uint16_t v;
-        std::memcpy(&v, phy.bytes + offset, 2);
-        return v;
-    }
-};
+class MacLink : public MacTest {};
 
 struct AnegCase {
     const char* what;

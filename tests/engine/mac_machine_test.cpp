@@ -41,33 +41,15 @@ const char* const kMachine = R"({
   ]
 })";
 
-class MacMachine : public ::testing::Test {
+class MacMachine : public lifetest::EngineMachine {
 protected:
-    void SetUp() override {
-        lifetest::boot(kMachine);
-        ASSERT_EQ(HxDgCoreInit(), 0);
-        started = true;
-    }
-    void TearDown() override {
-        sim::clearFaults();
-        if (started) HxDgCoreDeinit();
-    }
+    void SetUp() override { start(kMachine); }
     // Selects the adapter at 0:device and initialises it as before a test.
     void select(uint32_t device) {
-        static const HxDgPciIdPair ours[] = {{0x1D5A, 0}, {0, 0}};
-        HxDgCardInfo* list = HxDgListCards(ours);
-        ASSERT_NE(list, nullptr);
-        for (HxDgCardInfo* c = list; c->VendorId != 0; ++c) {
-            if (c->Bus == 0 && c->Device == device) {
-                ASSERT_EQ(HxDgSelectCard(c), 0);
-                HxDgInitIo(ctx);
-                return;
-            }
-        }
-        FAIL() << "no card at 0:" << device;
+        lifetest::selectCard(device);
+        if (HasFatalFailure()) return;
+        HxDgInitIo(ctx);
     }
-    HxDgAdapterContext* ctx = g_HxDgCtx;
-    bool started = false;
 };
 
 TEST_F(MacMachine, PhyRegistersAreWrittenAndReadBackPerFamily) {

@@ -2,7 +2,6 @@
 // filter and command switches, and the per-port resets.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "engine/hxxmac2.h"
@@ -10,19 +9,12 @@
 
 namespace {
 
+using mactest::gm;
 using mactest::MacTest;
-
-uint32_t xm(int port, uint32_t r) { return 0x2000u + uint32_t(port) * 0x1000u + 2u * r; }
-uint32_t gm(int port, uint32_t g) { return 0x2800u + uint32_t(port) * 0x1000u + g; }
+using mactest::xm;
 
 class MacRegs : public MacTest {
 protected:
-    void put16(uint32_t offset, uint16_t v) { std::memcpy(phy.bytes + offset, &v, 2); }
-    uint16_t get16(uint32_t offset) const {
-        uint16_t v;
-        std::memcpy(&v, phy.bytes + offset, 2);
-        return v;
-    }
     int reads(uint32_t offset) const {
         int n = 0;
         for (const enginetest::Access& a : phy.log) n += !a.write && a.offset == offset;

@@ -72,11 +72,8 @@ TEST_P(MacFault, TheRunReportsTheBrokenPartsNumber) {
     lifetest::boot(machine(c.cable));
     ASSERT_EQ(HxDgCoreInit(), 0);
     started = true;
-    static const HxDgPciIdPair ours[] = {{0x1D5A, 0}, {0, 0}};
-    bool selected = false;
-    for (HxDgCardInfo* card = HxDgListCards(ours); card && card->VendorId; ++card)
-        if (card->Bus == 0 && card->Device == c.device) selected = HxDgSelectCard(card) == 0;
-    ASSERT_TRUE(selected);
+    lifetest::selectCard(c.device);
+    ASSERT_FALSE(HasFatalFailure());
     if (c.fault) sim::setFault(std::string(adapterAt(c.device)) + c.fault, c.value);
     HxDgParaSet("LoopSec", 1);
     HxDgCallbacks callbacks{};

@@ -1,5 +1,7 @@
 #include "mactest.h"
 
+#include <cstring>
+
 #include "engine/hxgeinit.h"
 #include "engine/hxxmac2.h"
 #include "lifetest.h"
@@ -34,6 +36,14 @@ void MacTest::start(const inittest::ChipBoard& b) {
     ASSERT_EQ(HxGeInit(ctx, ctx, 0), 0);
     ASSERT_EQ(HxGeInit(ctx, ctx, 1), 0);
     phy.clearLog();
+}
+
+void MacTest::put16(uint32_t offset, uint16_t v) { std::memcpy(phy.bytes + offset, &v, 2); }
+
+uint16_t MacTest::get16(uint32_t offset) const {
+    uint16_t v;
+    std::memcpy(&v, phy.bytes + offset, 2);
+    return v;
 }
 
 void MacTest::TearDown() {

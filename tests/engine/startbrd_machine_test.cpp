@@ -38,31 +38,10 @@ int reply(HxDgMessageCode code, HxDgButtonCode, HxDgButtonCode, HxDgButtonCode) 
     return code == HXDG_MSG_LINK_DOWN_ASK ? g_reply : HXDG_BTN_NONE;
 }
 
-class StartBrdMachine : public ::testing::Test {
+class StartBrdMachine : public lifetest::EngineMachine {
 protected:
-    void SetUp() override {
-        lifetest::boot(kMachine);
-        ASSERT_EQ(HxDgCoreInit(), 0);
-        started = true;
-    }
-    void TearDown() override {
-        sim::clearFaults();
-        if (started) HxDgCoreDeinit();
-    }
-    void select(uint32_t device) {
-        static const HxDgPciIdPair ours[] = {{0x1D5A, 0}, {0, 0}};
-        HxDgCardInfo* list = HxDgListCards(ours);
-        ASSERT_NE(list, nullptr);
-        for (HxDgCardInfo* c = list; c->VendorId != 0; ++c) {
-            if (c->Bus == 0 && c->Device == device) {
-                ASSERT_EQ(HxDgSelectCard(c), 0);
-                return;
-            }
-        }
-        FAIL() << "no card at 0:" << device;
-    }
-    HxDgAdapterContext* ctx = g_HxDgCtx;
-    bool started = false;
+    void SetUp() override { start(kMachine); }
+    void select(uint32_t device) { lifetest::selectCard(device); }
 };
 
 TEST_F(StartBrdMachine, BoardStartOutcomes) {

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
 
 #include "adaptertest.h"
 #include "regmap/blocks.h"
@@ -17,40 +16,12 @@
 #include "sim/le.h"
 #include "sim/sim.h"
 #include "simtest.h"
+#include "standinmac.h"
 
 namespace {
 
-// ---- the MAC stand-in -----------------------------------------------------------
-struct Sent {
-    unsigned port;
-    sim::TxQueue queue;
-    std::vector<uint8_t> bytes;
-};
-struct StandInMac {
-    std::vector<Sent> sent;
-    std::deque<sim::Frame> waiting[2];
-    bool full = false;
-};
-StandInMac g_mac;
-
-}  // namespace
-
-namespace sim {
-bool portTransmit(AdapterModel&, unsigned port, TxQueue q, Frame&& f) {
-    if (g_mac.full) return false;
-    g_mac.sent.push_back({port, q, std::move(f.bytes)});
-    return true;
-}
-const Frame* portRxPeek(AdapterModel&, unsigned port) {
-    return port < 2 && !g_mac.waiting[port].empty() ? &g_mac.waiting[port].front() : nullptr;
-}
-void portRxPop(AdapterModel&, unsigned port) {
-    if (port < 2 && !g_mac.waiting[port].empty()) g_mac.waiting[port].pop_front();
-}
-}  // namespace sim
-
-namespace {
-
+using simtest::g_mac;
+using simtest::StandInMac;
 using simtest::Window;
 
 // Queue slots (queue base / 0x80) and their window bases.

@@ -25,7 +25,8 @@ uint32_t gm(unsigned port, uint32_t g) { return kGm + port * kPortStride + g; }
 
 // One board of each PHY kind, and cables between boards: "xa" port A wraps,
 // port B goes nowhere; "xb" (external copper PHY) and "ga" are cabled to each
-// other; "gb" has its two ports cabled together; "gf" (fibre) has a repeater.
+// other; "gb" has its two ports cabled together; "gf" and "gc" (fibre, 0xB2
+// and 0xB3) have a repeater.
 const char* const kCabled = R"({
   "adapters": [
     {"name": "xa", "bus": 0, "device": 1, "chip": "0x0A", "listed": false,
@@ -39,7 +40,9 @@ const char* const kCabled = R"({
      "ports": [{"phy": "gm-copper", "mac": "02:1D:5A:00:00:31", "cable": "port:gb/1"},
                {"phy": "gm-copper", "mac": "02:1D:5A:00:00:32", "cable": "port:gb/0"}]},
     {"name": "gf", "bus": 0, "device": 5, "chip": "0xB2", "listed": false,
-     "ports": [{"phy": "gm-fibre", "mac": "02:1D:5A:00:00:41", "cable": "repeater"}]}
+     "ports": [{"phy": "gm-fibre", "mac": "02:1D:5A:00:00:41", "cable": "repeater"}]},
+    {"name": "gc", "bus": 0, "device": 6, "chip": "0xB3", "listed": false,
+     "ports": [{"phy": "gm-fibre", "mac": "02:1D:5A:00:00:51", "cable": "repeater"}]}
   ]
 })";
 
@@ -121,6 +124,9 @@ struct Port {
             w.rd(0x0008, 4);
         }
     }
+    // The test is the only thread on the model, so it calls the frame entries
+    // directly, as a DMA engine would; clock readings in between let the
+    // model catch up, as the host's polling does.
     bool send(std::vector<uint8_t> bytes, uint32_t flags = 0, uint32_t status = 0) {
         sim::Frame f;
         f.bytes = std::move(bytes);
@@ -657,6 +663,10 @@ INSTANTIATE_TEST_SUITE_P(
                  0x0A, 0x8000, 0x8000},
         AnegCase{"gm copper manual slave to a master", "ga", 0, 0, 0x1300, peer(0x3F, true, true, true, true), true,
                  0x0A, 0xCC00, 0x0C00},
+        AnegCase{"gm copper automatic role to a manual master", "ga", 0, 0, 0x0300, peer(0x3F, true, true, true, true),
+                 true, 0x0A, 0xC000, 0x0000},
+        AnegCase{"gm copper automatic roles: the port's seed masters", "ga", 0, 0, 0x0300, peer(0x3F), true, 0x0A,
+                 0xC000, 0x4000},
         AnegCase{"gm copper far end switched off", "ga", 0, 0, 0, [] {
                      sim::LinkPeer p;
                      p.present = false;
@@ -776,6 +786,61 @@ TEST_F(Cabled, AWrappingCounterShowsInItsEventRegister) {
     EXPECT_EQ(g.w.rd(gm(0, 0x48), 2), 1u << 1) << "Rx Overflow IRQ: broadcast frames received";
     EXPECT_EQ(g.w.rd(gm(0, 0x44), 2), 1u << 1) << "Tx Overflow IRQ: broadcast frames sent";
     EXPECT_EQ(g.w.rd(gm(0, 0x48), 2), 0u) << "clear on read";
+}
+
+TEST_F(Mac, SmiWriteReachesThePhyOnceBusyClears) {
+    Window w = simtest::window("g1");
+    w.wr(0x0F10, 1, 2);
+    w.wr(gm(0, 0x84), 2, 0x0DE1);
+    w.wr(gm(0, 0x80), 2, smiCommand(0, 4));
+    EXPECT_EQ(w.rd(gm(0, 0x80), 2) & (kSmiBusy | kSmiValid), kSmiBusy);
+    EXPECT_EQ(smiSettle(w, 0) & (kSmiBusy | kSmiValid), 0) << "a write ends without read data";
+    w.wr(gm(0, 0x80), 2, smiCommand(0, 4) | kSmiRead);
+    smiSettle(w, 0);
+    EXPECT_EQ(w.rd(gm(0, 0x84), 2), 0x0DE1u);
+}
+
+// The XMAC's internal PHY locks to a signal at once (General Purpose bit 0
+// clear, Interrupt Source bit 11 clear) and reports the end of a
+// negotiation once in Interrupt Source bit 7.
+TEST_F(Cabled, XmacInternalPhySyncsAtOnceAndReportsTheNegotiationOnce) {
+    Port wrapped("xa", 0), open("xa", 1);
+    wrapped.pump();
+    EXPECT_EQ(wrapped.w.rd(xm(0, 0x40), 2) & 1, 0u) << "in sync";
+    EXPECT_EQ(wrapped.w.rd(xm(0, 0x48), 2) & 0x0880, 0u) << "in sync, not negotiated yet";
+    EXPECT_EQ(open.w.rd(xm(1, 0x40), 2) & 1, 1u) << "no signal on an open line";
+    EXPECT_EQ(open.w.rd(xm(1, 0x48), 2) & 0x0800, 0x0800u);
+    wrapped.settle();
+    EXPECT_EQ(wrapped.w.rd(xm(0, 0x48), 2) & 0x0880, 0x0080u) << "negotiation done";
+    EXPECT_EQ(wrapped.w.rd(xm(0, 0x48), 2) & 0x0080, 0u) << "cleared by the read";
+}
+
+// On chip 0xB3 a fibre PHY's line registers are those of page 1.
+TEST_F(Cabled, B3FibreLineRegistersSitOnPageOne) {
+    Port p("gc", 0);
+    p.phyWrite(0, 0x1340);
+    p.settle();
+    EXPECT_EQ(p.phyRead(0x11) & 0x0400, 0) << "page 0 holds settings only";
+    p.phyWrite(0x16, 1);
+    p.phyWrite(0, 0x1340);
+    p.settle();
+    EXPECT_EQ(p.phyRead(0x11) & 0xEC00, 0xAC00) << "1000 Mbit/s full duplex, resolved, link";
+}
+
+// The MAC takes frames into its transmit queue while they fit; the DMA
+// engine keeps the rest until the line has sent what the queue holds (a
+// frame of 9000 bytes takes 72 us on the line).
+TEST_F(Cabled, AFullTransmitQueueTakesNoMoreUntilTheLineSentItsFrames) {
+    Port p("ga", 0);
+    closeLoop(p, Path::MacLoop);
+    p.w.wr(gm(0, 0x18), 2, 0x0100);  // large frames
+    uint32_t txAsync = 0x0800 + 0x280;
+    p.w.wr(txAsync + 0x04, 4, 0x1000 + 2 * (9008 / 8) - 1);  // room for two frames of 9000 bytes
+    ASSERT_TRUE(p.send(frameTo(kBroadcast, 9000)));
+    ASSERT_TRUE(p.send(frameTo(kBroadcast, 9000)));
+    EXPECT_FALSE(p.send(frameTo(kBroadcast, 9000)));
+    EXPECT_EQ(p.waiting(), 2u) << "both frames went round the loop";
+    EXPECT_TRUE(p.send(frameTo(kBroadcast, 9000)));
 }
 
 }  // namespace

@@ -1,0 +1,408 @@
+// A working session with the whole program on the simulated machine and
+// the real engine: all tests of the selected adapter in one run (healthy,
+// and with a fault that one test exists to find), the log saved to a file,
+// the configuration page's dump appended to a file, and switching from one
+// adapter to the next. The scripted user clicks and types as a person would.
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include "config.h"
+#include "messages.h"
+#include "scripteduser.h"
+
+using namespace scripted;
+
+namespace {
+
+// Writes the run directory's machine with `change` applied into `dir` and
+// makes the program boot it.
+void bootChangedMachine(const QTemporaryDir& dir, const std::function<void(QJsonObject&)>& change) {
+    QFile in(QStringLiteral(NP_RUN_DIR "/machine.json"));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QJsonObject machine = QJsonDocument::fromJson(in.readAll()).object();
+    QVERIFY(!machine.isEmpty());
+    change(machine);
+    const QString path = dir.filePath(QStringLiteral("machine.json"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(QJsonDocument(machine).toJson());
+    qputenv("NICPROBE_MACHINE", QFile::encodeName(path));
+}
+
+// The n-th field of a dump line: fields end with ";", a quoted field keeps
+// its ";" and doubles its quotes.
+QStringList dumpFields(const QString& line) {
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                field += c;
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ';') {
+            fields << field;
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    return fields;
+}
+
+// The page's texts in the dump's order, read from the widgets.
+QStringList configPageTexts(HxDiagMainWindow& w) {
+    auto& u = w.form();
+    QStringList texts{w.cardLabelText(), u.VendorIDText->text(), u.DeviceIDText->text(), u.SubVendorIDText->text(),
+                      u.SubDeviceIDText->text(), u.IOBaseText->text(), u.MemBaseText->text(), u.IrqText->text(),
+                      u.BusClockText->text(), u.SlotText->text(), u.SlotSizeText->text(), u.CLSText->text(),
+                      u.LatencyText->text()};
+    for (QLabel* l : {u.Misc1Text, u.Misc2Text, u.Misc3Text, u.Misc4Text, u.Misc5Text, u.Misc6Text, u.Misc7Text})
+        texts << l->text();
+    return texts;
+}
+
+QString entryName(int number) {
+    const TestRecord* t = CAdapterInfo::instance().testInfo(number);
+    return t ? hx::windowText(t->testName.toUtf8().constData()) : QString();
+}
+
+// A box nobody expected is recorded and closed with its first button, so
+// the session goes on and the test can say what was asked.
+void closeStrays(User& user, QStringList& strays) {
+    user.unanswered = [&strays](QMessageBox& box) {
+        strays << box.text();
+        if (!box.buttons().isEmpty()) box.buttons().first()->click();
+    };
+}
+
+}  // namespace
+
+class ProgramSessionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(chdir(NP_RUN_DIR) == 0);
+        qputenv("NICPROBE_LANG", "en_US");
+        qunsetenv("NICPROBE_ADVANCED");
+    }
+
+    // "All tests" runs every entry of the adapter marked for it, each with
+    // all its sub-tests; the end is announced in a box. A sub-test that
+    // fails ends the whole run there: no later entry starts, no end box.
+    void allTestsRun_data() {
+        QTest::addColumn<QString>("fault");     // set at boot ("" healthy)
+        QTest::addColumn<int>("failingEntry");  // -1: none fails
+        QTest::newRow("healthy") << "" << -1;
+        QTest::newRow("receive DMA corrupts frames") << "xmac-sx.desc.rx-corrupt" << 101;
+    }
+    void allTestsRun() {
+        QFETCH(QString, fault);
+        QFETCH(int, failingEntry);
+        QTemporaryDir dir;
+        if (!fault.isEmpty())
+            bootChangedMachine(dir, [&](QJsonObject& m) { m["faults"] = QJsonObject{{fault, -1}}; });
+
+        User user;
+        user.answers = {{kUnsavedLog, "No"}, {"LED", "Yes"}, {"All tests finished", "OK"}};
+        QStringList strays;
+        closeStrays(user, strays);
+        QVector<int> entries;  // the entries all tests should run, in order
+        QStringList log, results;
+        user.steps = {
+            [&](HxDiagMainWindow& w) {
+                if (!started(w)) return false;
+                for (int n : testNumbers(w))
+                    if (const TestRecord* t = CAdapterInfo::instance().testInfo(n); t && t->allTests == 1) entries << n;
+                w.form().HxDiagDataTab->setCurrentWidget(w.form().TestTab);
+                QTest::mouseClick(w.form().allTestBtn, Qt::LeftButton);
+                return true;
+            },
+            [&](HxDiagMainWindow& w) {
+                if (!idle(w) || w.testRun().allTestsRunning()) return false;
+                log = logLines(w);
+                for (int k = 0; k < HxDiagMainWindow::kSubTests; ++k)
+                    if (w.subTest(k)->isVisible()) results << w.subTest(k)->resultText();
+                return true;
+            },
+            exitFromMenu(),
+        };
+        QCOMPARE(scripted::runProgram(), 0);
+        QVERIFY(user.finished());
+        QVERIFY2(strays.isEmpty(), qPrintable(strays.join('\n')));
+        QVERIFY(entries.size() >= 2);
+
+        // The entries that ran: all of them, or those up to the failing one.
+        QVector<int> expected = entries;
+        if (failingEntry >= 0) {
+            const int at = entries.indexOf(failingEntry);
+            QVERIFY(at >= 0);
+            expected = entries.mid(0, at + 1);
+        }
+        const QString joined = log.join('\n');
+        QStringList started;
+        for (const QString& line : log)
+            if (line.contains(" started.") && line.contains(" Test ")) started << line;
+        QCOMPARE(started.size(), expected.size());
+        for (int k = 0; k < expected.size(); ++k)
+            QVERIFY2(started[k].endsWith("Test " + entryName(expected[k]) + " started."), qPrintable(started[k]));
+
+        int subTests = 0;
+        for (int n : expected) subTests += CAdapterInfo::instance().testInfo(n)->subTests.size();
+        const QStringList passed = log.filter(QRegularExpression("Sub-test .*: Passed$"));
+        const QStringList failed = log.filter(QRegularExpression("Sub-test .*: Failed$"));
+        QVERIFY2(log.filter("All tests started for").size() == 1, qPrintable(joined));
+        if (failingEntry < 0) {
+            QCOMPARE(failed.size(), 0);
+            QVERIFY2(passed.size() == subTests, qPrintable(joined));
+            QCOMPARE(user.boxes.filter("All tests finished").size(), 1);
+            QCOMPARE(log.filter("All tests finished for").size(), 1);
+        } else {
+            QVERIFY2(failed.size() == 1, qPrintable(joined));
+            QVERIFY2(passed.size() < subTests, qPrintable(joined));
+            // Nothing ran after the failure, and the failing row shows it.
+            const QStringList subLines = log.filter(QRegularExpression("Sub-test .*: (Passed|Failed)$"));
+            QCOMPARE(subLines.last(), failed.first());
+            QVERIFY(results.contains("Failed"));
+            QCOMPARE(user.boxes.filter("All tests finished").size(), 0);
+        }
+    }
+
+    // File > Save asks for a name the first time (the extension is added),
+    // then appends to that file: each save writes the lines since the last
+    // one as a block with a heading and a closing rule, and a saved log is
+    // not offered again at the exit.
+    void saveLog() {
+        QTemporaryDir dir;
+        User user;
+        user.answers = {{kUnsavedLog, "No"}};
+        QStringList strays;
+        closeStrays(user, strays);
+        user.fileNames = QStringList{dir.filePath("session")};
+        QStringList firstLines, secondLines;
+        int firstCount = 0;
+        auto save = [](HxDiagMainWindow& w) {
+            w.form().fileSaveAction->trigger();
+            return true;
+        };
+        user.steps = {
+            started,
+            startTest(1901),
+            idle,
+            [&](HxDiagMainWindow& w) {
+                firstLines = logLines(w);
+                firstCount = firstLines.size();
+                return true;
+            },
+            save,
+            startTest(1901),
+            idle,
+            [&](HxDiagMainWindow& w) {
+                secondLines = logLines(w).mid(firstCount);
+                return true;
+            },
+            save,
+            exitFromMenu(),
+        };
+        QCOMPARE(scripted::runProgram(), 0);
+        QVERIFY(user.finished());
+        QVERIFY2(strays.isEmpty(), qPrintable(strays.join('\n')));
+        QCOMPARE(user.fileDialogs, 1);
+        QCOMPARE(user.boxes.filter(kUnsavedLog).size(), 0);
+        QVERIFY(firstLines.filter("Passed").size() >= 1);
+        QVERIFY(!secondLines.isEmpty());
+
+        QFile file(dir.filePath("session.log"));
+        QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(file.fileName()));
+        const QStringList lines = QString::fromLatin1(file.readAll()).split('\n');
+        // Blocks: heading, the lines, the closing rule of 43 "=".
+        QVector<QStringList> blocks;
+        QStringList* block = nullptr;
+        for (const QString& line : lines) {
+            if (line.startsWith("Log saved to ")) {
+                blocks.append(QStringList());
+                block = &blocks.last();
+            } else if (line == QString(43, '=')) {
+                block = nullptr;
+            } else if (block && !line.isEmpty()) {
+                *block << line;
+            }
+        }
+        QCOMPARE(blocks.size(), 2);
+        QCOMPARE(blocks[0], firstLines);
+        QCOMPARE(blocks[1], secondLines);
+    }
+
+    // The configuration page's dump: one line of 20 fields per save, appended
+    // (the second save to the same file adds a line), the first configured
+    // extension added to a bare name, and a field holding the separator or
+    // quotes kept whole.
+    void pciDumpSaved_data() {
+        QTest::addColumn<QString>("vpdName");  // "" the machine's own
+        QTest::newRow("machine's name") << "";
+        QTest::newRow("separator and quotes in the name") << "NIC \"Q\"; rev 2";
+    }
+    void pciDumpSaved() {
+        QFETCH(QString, vpdName);
+        QTemporaryDir dir;
+        if (!vpdName.isEmpty())
+            bootChangedMachine(dir, [&](QJsonObject& m) {
+                QJsonArray adapters = m["adapters"].toArray();
+                QJsonObject first = adapters[0].toObject();
+                QJsonObject vpd = first["vpd"].toObject();
+                vpd["name"] = vpdName;
+                first["vpd"] = vpd;
+                adapters[0] = first;
+                m["adapters"] = adapters;
+            });
+        User user;
+        user.answers = {{kUnsavedLog, "No"}};
+        QStringList strays;
+        closeStrays(user, strays);
+        user.fileNames = QStringList{dir.filePath("dump"), dir.filePath("dump.csv")};
+        QStringList page;
+        auto saveDump = [](HxDiagMainWindow& w) {
+            w.form().HxDiagDataTab->setCurrentWidget(w.form().ConfigTab);
+            QTest::mouseClick(w.form().SaveToFileButton, Qt::LeftButton);
+            return true;
+        };
+        user.steps = {
+            started,
+            [&](HxDiagMainWindow& w) {
+                page = configPageTexts(w);
+                return true;
+            },
+            saveDump,
+            saveDump,
+            exitFromMenu(),
+        };
+        QCOMPARE(scripted::runProgram(), 0);
+        QVERIFY(user.finished());
+        QVERIFY2(strays.isEmpty(), qPrintable(strays.join('\n')));
+        QCOMPARE(user.fileDialogs, 2);
+        if (!vpdName.isEmpty()) QCOMPARE(page.first(), vpdName);
+        QVERIFY(!page.first().isEmpty());
+
+        QFile file(dir.filePath("dump.csv"));
+        QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(file.fileName()));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        for (const QString& line : lines) {
+            QVERIFY2(line.endsWith(';'), qPrintable(line));
+            const QStringList fields = dumpFields(line);
+            QCOMPARE(fields.size(), 20);
+            QCOMPARE(fields, page);
+        }
+    }
+
+    // Clicking another adapter selects it behind the busy box: the card
+    // label shows its name, the configuration page its ids, the Test page
+    // its own tests, and the log marks the change. A row that cannot be
+    // selected changes nothing.
+    void switchAdapters() {
+        User user;
+        user.answers = {{kUnsavedLog, "No"}};
+        QStringList strays;
+        closeStrays(user, strays);
+        struct Seen {
+            QString key, where, label, vpdName, vendorText, deviceText;
+            QVector<int> tests;
+            int busyBoxes;
+            bool logged;
+            bool selectable;
+        };
+        QVector<Seen> seen;
+        int rows = 0;
+        QString first;
+        auto where = [](HxDiagMainWindow& w) {
+            return QStringLiteral("%1:%2").arg(w.selectedInfo().Bus).arg(w.selectedInfo().Device);
+        };
+        auto click = [&](int row) {
+            return [row](HxDiagMainWindow& w) {
+                QListWidget* list = w.form().AdapterListBox;
+                if (row >= list->count()) return true;
+                w.form().HxDiagDataTab->setCurrentWidget(w.form().AdapterTab);
+                list->scrollToItem(list->item(row));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+                return true;
+            };
+        };
+        auto record = [&](int row) {
+            return [&, row](HxDiagMainWindow& w) {
+                if (row >= w.form().AdapterListBox->count()) return true;
+                const bool selectable = w.form().AdapterListBox->item(row)->flags() & Qt::ItemIsSelectable;
+                const QStringList log = logLines(w);
+                const int sep = log.lastIndexOf(QRegularExpression(".* =+$"));
+                seen << Seen{w.cardKey(w.selectedInfo()), where(w), w.cardLabelText(),
+                             QString::fromLatin1(w.selectedInfo().VpdName), w.form().VendorIDText->text(),
+                             w.form().DeviceIDText->text(), testNumbers(w), user.busyTexts.size(),
+                             sep >= 0 && sep + 1 < log.size() && log[sep + 1].endsWith(w.cardLabelText()), selectable};
+                return true;
+            };
+        };
+        user.steps = {[&](HxDiagMainWindow& w) {
+            if (!started(w)) return false;
+            rows = w.form().AdapterListBox->count();
+            first = where(w);
+            return true;
+        }};
+        constexpr int kRows = 12;  // more than the machine lists
+        for (int row = 0; row < kRows; ++row) user.steps << click(row) << record(row);
+        user.steps << exitFromMenu();
+
+        QCOMPARE(scripted::runProgram(), 0);
+        QVERIFY(user.finished());
+        QVERIFY2(strays.isEmpty(), qPrintable(strays.join('\n')));
+        QVERIFY(rows >= 3);
+        QCOMPARE(seen.size(), rows);
+
+        const CAdapterInfo& config = CAdapterInfo::instance();
+        QString previous = first;
+        int busy = 0, switches = 0;
+        for (int row = 0; row < rows; ++row) {
+            const Seen& s = seen[row];
+            const QString what = QStringLiteral("row %1 (%2)").arg(row).arg(s.key);
+            const bool changed = s.where != previous;
+            if (changed) {
+                ++switches;
+                ++busy;
+                QVERIFY2(s.selectable, qPrintable(what));
+            }
+            QVERIFY2(s.busyBoxes == busy, qPrintable(what));
+            QVERIFY2(!s.vpdName.isEmpty() && s.label == s.vpdName, qPrintable(what + ": " + s.label));
+            QVERIFY2(s.logged, qPrintable(what));
+            QCOMPARE(s.vendorText, s.key.section(':', 0, 0));
+            QCOMPARE(s.deviceText, s.key.section(':', 1, 1));
+            // The Test page: the two special entries, then the adapter's own
+            // entries in the data file's order (the normal mode leaves out
+            // the advanced ones; the ASF loopback needs ASF firmware).
+            QVector<int> own = s.tests.mid(2);
+            QCOMPARE(s.tests.mid(0, 2), (QVector<int>{hx::kAllTestsEntry, hx::kConnectivityEntry}));
+            QVector<int> wanted;
+            for (int n : config.adapterTests(s.key))
+                if (!config.testInfo(n)->advanced && (n != 102 || own.contains(102))) wanted << n;
+            QVERIFY2(own == wanted, qPrintable(what));
+            previous = s.where;
+        }
+        QVERIFY2(switches >= 2, "the machine lists at least three usable adapters");
+        for (const QString& t : user.busyTexts) QCOMPARE(t, QString("Selecting the adapter ..."));
+    }
+};
+
+QTEST_MAIN(ProgramSessionTest)
+#include "program_session_test.moc"

@@ -1,0 +1,168 @@
+// A scripted user for the program-level tests: it drives the real start-up
+// flow with the real engine on the simulated machine, answers every message
+// box by clicking one of its buttons and every file dialog by choosing a
+// name, as a person would, and steps through a list of actions between them.
+#pragma once
+#include <QtTest>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <functional>
+
+#include "dialogstatus.h"
+#include "dialogwidgets.h"
+#include "mainwindow.h"
+#include "splash.h"
+#include "startup.h"
+#include "testrun.h"
+
+namespace scripted {
+
+// The user's answer to a box whose text contains `text`: the button to click.
+struct Answer {
+    QString text;
+    QString button;
+};
+
+// Steps through `steps` while the program runs (inside its event loop and
+// the loops of its boxes); every tick first answers an open message box or
+// file dialog.
+class User : public QObject {
+public:
+    using Step = std::function<bool(HxDiagMainWindow&)>;  // true: done, go on
+    QVector<Answer> answers;
+    QVector<Step> steps;
+    QStringList boxes;  // the text of every box answered, in order
+    std::function<void(QMessageBox&)> unanswered;
+    // The names chosen in file dialogs, one per dialog in order; a dialog
+    // beyond them is cancelled.
+    QStringList fileNames;
+    int fileDialogs = 0;  // dialogs seen
+    // The status text of every busy box that was shown.
+    QStringList busyTexts;
+    int step = 0;
+
+    // Two timers: a step that opens a box runs inside its timer's slot, and
+    // the toolkit does not fire a timer again from within its own slot.
+    User() {
+        connect(&boxTimer_, &QTimer::timeout, this, [this] { answerDialog(); });
+        connect(&stepTimer_, &QTimer::timeout, this, [this] { nextStep(); });
+        boxTimer_.start(20);
+        stepTimer_.start(20);
+        qApp->installEventFilter(this);
+    }
+    ~User() override { qApp->removeEventFilter(this); }
+    bool finished() const { return step >= steps.size(); }
+
+protected:
+    // A busy box lives only while a selection runs on the window thread,
+    // so it is seen when it shows, not by a later tick.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* busy = qobject_cast<BusyStatusBox*>(watched)) busyTexts << busy->statusText();
+        return false;
+    }
+
+private:
+    QTimer boxTimer_, stepTimer_;
+
+    void answerDialog() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            if (!dialog->isVisible()) return;
+            const int k = fileDialogs++;
+            if (k >= fileNames.size()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(fileNames[k]);
+            QMetaObject::invokeMethod(dialog, "accept");  // as the dialog's Save button does
+            return;
+        }
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box || !box->isVisible()) return;
+        const QString text = box->text();
+        QString wanted;
+        for (const Answer& a : answers)
+            if (text.contains(a.text)) {
+                wanted = a.button;
+                break;
+            }
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == wanted) {
+                boxes << text;
+                b->click();
+                return;
+            }
+        // A box this user has no answer for stays open.
+        if (unanswered) unanswered(*box);
+    }
+
+    void nextStep() {
+        HxDiagMainWindow* window = startup::mainWindow();
+        if (!window || finished() || QApplication::activeModalWidget()) return;
+        if (steps[step](*window)) ++step;
+    }
+};
+
+inline int runProgram() {
+    return startup::runInApplication(*static_cast<QApplication*>(QCoreApplication::instance()));
+}
+
+inline QTreeWidgetItem* testItem(HxDiagMainWindow& w, int number) {
+    QTreeWidget* list = w.form().TestCasesListView;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->data(0, Qt::UserRole).toInt() == number) return list->topLevelItem(i);
+    return nullptr;
+}
+
+// The entry numbers of the Test page's list, in order.
+inline QVector<int> testNumbers(HxDiagMainWindow& w) {
+    QVector<int> numbers;
+    QTreeWidget* list = w.form().TestCasesListView;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        numbers << list->topLevelItem(i)->data(0, Qt::UserRole).toInt();
+    return numbers;
+}
+
+inline QStringList logLines(HxDiagMainWindow& w) {
+    QStringList lines;
+    for (int i = 0; i < w.form().LogfileListBox->count(); ++i) lines << w.form().LogfileListBox->item(i)->text();
+    return lines;
+}
+
+// The start-up is over: the splash is gone and an adapter is selected.
+inline bool started(HxDiagMainWindow& w) { return !w.findChild<HxSplash*>() && w.selectedCardIndex() >= 0; }
+
+// Chooses a test on the Test page and presses Start.
+inline User::Step startTest(int number, bool loop = false) {
+    return [number, loop](HxDiagMainWindow& w) {
+        w.form().HxDiagDataTab->setCurrentWidget(w.form().TestTab);
+        QTreeWidgetItem* item = testItem(w, number);
+        if (!item) return false;
+        w.form().TestCasesListView->setCurrentItem(item);
+        w.form().LoopInfiniteTests->setChecked(loop);
+        QTest::mouseClick(w.form().StartTestButton, Qt::LeftButton);
+        return true;
+    };
+}
+
+inline bool idle(HxDiagMainWindow& w) { return !w.jobRunning(); }
+
+inline User::Step exitFromMenu() {
+    return [](HxDiagMainWindow& w) {
+        w.form().fileExitAction->trigger();
+        return true;
+    };
+}
+
+const QString kUnsavedLog = QStringLiteral("The log has unsaved lines");
+const QString kStillRunning = QStringLiteral("A test is still running");
+
+}  // namespace scripted
