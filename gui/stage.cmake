@@ -34,17 +34,15 @@ file(STRINGS ${CMAKE_SOURCE_DIR}/data/config.xml NP_NAME_LINE REGEX "<name>.*</n
 if(NP_NAME_LINE MATCHES "<name>(.*)</name>")
   set(NP_PROGRAM_NAME "${CMAKE_MATCH_1}")
 endif()
-set(NP_IMAGES splash.png empty.png passed.png failed.png led_on.bmp led_off.bmp generic.bmp
-    test.png test_all.png test_ping.png test_adv.png
-    adapter_xmac_fibre.png adapter_xmac_copper.png adapter_gmac_copper.png adapter_gmac_fibre.png
-    adapter_onboard.png adapter_gen2_pcix.png adapter_gen2_pcie.png)
-list(TRANSFORM NP_IMAGES PREPEND ${NP_RUN_DIR}/images/)
-add_custom_command(OUTPUT ${NP_IMAGES}
+# np_artgen's own table names the pictures; the stamp stands for all of them.
+set(NP_IMAGES_STAMP ${CMAKE_CURRENT_BINARY_DIR}/images.stamp)
+add_custom_command(OUTPUT ${NP_IMAGES_STAMP}
   COMMAND np_artgen ${NP_RUN_DIR}/images "${NP_PROGRAM_NAME}"
+  COMMAND ${CMAKE_COMMAND} -E touch ${NP_IMAGES_STAMP}
   DEPENDS np_artgen ${CMAKE_SOURCE_DIR}/data/config.xml
   COMMENT "Drawing the program's images"
   VERBATIM)
-list(APPEND NP_STAGED ${NP_IMAGES})
+list(APPEND NP_STAGED ${NP_IMAGES_STAMP})
 
 add_custom_target(nicprobe_stage ALL DEPENDS ${NP_STAGED})
 add_dependencies(nicprobe nicprobe_stage)

@@ -66,7 +66,7 @@ AdapterLeds adapterLeds(const std::string& adapter) {
         if (!f->adapter || f->name != adapter) continue;
         const AdapterDesc& a = *f->adapter;
         if (a.family != Family::Xmac)
-            throw std::invalid_argument("the LEDs of \"" + adapter + "\" sit on its PHY, which is not modelled");
+            throw std::invalid_argument("the LEDs of \"" + adapter + "\" sit on its PHY, whose lamps are not modelled");
         for (const PortDesc& p : a.ports)
             if (p.phy == PhyKind::XmacExternal)
                 throw std::invalid_argument("the transmit LED of \"" + adapter + "\" sits on its external PHY");

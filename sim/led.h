@@ -1,6 +1,7 @@
 // The LEDs of the XMAC boards: the register functions of the ports' LED
 // counters and the lamps as a user sees them (sim::adapterLeds in sim.h).
-// The GMAC boards' LEDs sit on the PHY, which is not modelled yet.
+// The GMAC boards' LEDs sit on the GM PHY (phy.h), whose LED registers
+// hold their values without driving a lamp.
 #pragma once
 #include <cstdint>
 

@@ -235,13 +235,28 @@ bool survives(AdapterModel& m, unsigned port, std::vector<uint8_t>& bytes) {
     return true;
 }
 
-// Line time of a frame: preamble, frame and inter-frame gap at the port's
-// rate (1000 Mbit/s inside the controller and without a link), in whole
-// microseconds with the rest carried to the next frame.
-uint64_t lineTimeUs(AdapterModel& m, unsigned port, size_t bytes) {
-    unsigned mbps = m.mac.ports[port].phy.speedMbps();
+// The rate a port's MAC clocks its frames at, in Mbit/s. The MAC FIFO loop
+// never reaches the MAC: it runs at the controller's internal rate. The XMAC
+// is a gigabit MAC that follows its PHY's link. The GMAC's clock comes from
+// the speed bits of its General Purpose Control (7 and 3: both 1000, only 3
+// 100, neither 10 Mbit/s); it takes the PHY's resolved speed instead while
+// the link is up and bits 0-2 (set for a forced link) leave the update on.
+unsigned macRateMbps(const AdapterModel& m, unsigned port, Route route) {
+    constexpr unsigned kInternalMbps = 1000;
+    if (route == Route::FifoLoop) return kInternalMbps;
+    unsigned phyMbps = m.mac.ports[port].phy.speedMbps();
+    if (isXmac(m)) return phyMbps ? phyMbps : kInternalMbps;
+    uint16_t gpc = gm16(m, port, 0x04);
+    if (!(gpc & 0x7) && phyMbps) return phyMbps;
+    return (gpc & 0x08) ? ((gpc & 0x80) ? 1000 : 100) : 10;
+}
+
+// Line time of a frame: preamble, frame and inter-frame gap at the MAC's
+// rate, in whole microseconds with the rest carried to the next frame.
+uint64_t lineTimeUs(AdapterModel& m, unsigned port, Route route, size_t bytes) {
+    unsigned mbps = macRateMbps(m, port, route);
     uint64_t& ns = m.mac.ports[port].lineNs;
-    ns += (bytes + 20) * 8 * 1000 / (mbps ? mbps : 1000);
+    ns += (bytes + 20) * 8 * 1000 / mbps;
     uint64_t us = ns / 1000;
     ns %= 1000;
     return us;
@@ -404,7 +419,7 @@ bool portTransmit(AdapterModel& m, unsigned port, TxQueue q, Frame&& f) {
         t.frame.bytes = std::move(wire);
     }
     uint64_t now = plat::clockNowUs();
-    p.lineFreeUs = std::max(p.lineFreeUs, now) + mac::lineTimeUs(m, port, t.frame.bytes.size());
+    p.lineFreeUs = std::max(p.lineFreeUs, now) + mac::lineTimeUs(m, port, t.route, t.frame.bytes.size());
     t.doneUs = p.lineFreeUs;
     used += t.cost;
     p.txQueue.push_back(std::move(t));

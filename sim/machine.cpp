@@ -88,7 +88,12 @@ void bootHook() {
         bootFromFile(defaultDescriptionPath());
     } catch (const DescriptionError& e) {
         fprintf(stderr, "nicprobe: machine description: %s\n", e.what());
-        std::exit(2);
+        // The first platform entry can come from inside a library call that
+        // holds the shared section's lock (a session starting), and the
+        // libraries' unload steps take that lock again: end the process
+        // without them, as there is no machine for them to release anything on.
+        std::fflush(stderr);
+        _exit(2);
     }
 }
 

@@ -7,6 +7,7 @@
 //   tsgen <output directory> <table>...
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QTextStream>
 #include <QXmlStreamWriter>
@@ -33,6 +34,8 @@ bool readTable(const QString& path, Table& table) {
     table.context = QFileInfo(path).completeBaseName();
     QTextStream in(&f);
     in.setCodec("UTF-8");
+    // A key given twice would leave it to lrelease which text wins.
+    QHash<QString, int> seen;
     for (int line = 1; !in.atEnd(); ++line) {
         const QString s = in.readLine();
         if (s.isEmpty() || s.startsWith(QLatin1Char('#')))
@@ -43,6 +46,12 @@ bool readTable(const QString& path, Table& table) {
                          qPrintable(path), line);
             return false;
         }
+        if (seen.contains(cols[0])) {
+            std::fprintf(stderr, "%s:%d: key \"%s\" is already given on line %d\n", qPrintable(path), line,
+                         qPrintable(cols[0]), seen.value(cols[0]));
+            return false;
+        }
+        seen.insert(cols[0], line);
         table.rows.append({cols[0], {cols[1], cols[2]}});
     }
     return true;

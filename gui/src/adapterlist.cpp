@@ -28,12 +28,6 @@ bool isEndRecord(const HxDgCardInfo& c) {
     return c.Bus == 0 && c.Device == 0 && c.VendorId == 0 && c.DeviceId == 0;
 }
 
-// The engine's texts are NUL-terminated within their fields; a field
-// written full to its last byte is still read only within the field.
-QString fieldText(const char* text, size_t size) {
-    return QString::fromLatin1(text, int(strnlen(text, size)));
-}
-
 // RAII mark of a running selection: the adapter timer leaves the card array
 // alone while message boxes of the selection spin their own event loops.
 struct SelectingGuard {
@@ -159,7 +153,7 @@ int HxDiagMainWindow::listAdapters() {
         if (!usable && !pixmap.isNull())
             pixmap = QPixmap::fromImage(pixmap.toImage().convertToFormat(QImage::Format_Mono, Qt::MonoOnly));
 
-        QString name = fieldText(card.VpdName, sizeof card.VpdName);
+        QString name = cardText(card.VpdName);
         if (name.isEmpty()) name = config.adapterName(key);
         const QString where = card.SlotNumber == -1
                                   ? hx::windowText("DEVICE_ON_BUS %1 %2 %3").arg(name).arg(card.Device).arg(card.Bus)
@@ -381,14 +375,14 @@ void HxDiagMainWindow::adapterSelected(int index) {
     selectedCard_ = index;
     selectedBus_ = int(card.Bus);
     selectedDevice_ = int(card.Device);
-    portCount_ = fieldText(card.PortCountText, sizeof card.PortCountText).trimmed().toInt();
+    portCount_ = cardText(card.PortCountText).trimmed().toInt();
 
     const QString key = cardKey(card);
     const CAdapterInfo& config = CAdapterInfo::instance();
     char name[256] = {};
     int32_t length = sizeof name;
     if (engine().VpdRead("Name", name, &length) == 0)
-        ui.HxDiagCardLabel->setText(fieldText(name, sizeof name));
+        ui.HxDiagCardLabel->setText(cardText(name));
     else
         ui.HxDiagCardLabel->setText(config.adapterName(key));
 
@@ -402,7 +396,7 @@ void HxDiagMainWindow::adapterSelected(int index) {
     if (hooks_.logForced) hooks_.logForced({QString(60, QLatin1Char('=')), cardLabelText(), ids});
 
     for (QAction* a : ui.flashMenu->actions()) a->setEnabled(true);
-    if (!card.FlashPresent && fieldText(card.RomBaseText, sizeof card.RomBaseText) != QLatin1String("Inactive") &&
+    if (!card.FlashPresent && cardText(card.RomBaseText) != QLatin1String("Inactive") &&
         hooks_.log)
         hooks_.log(QStringLiteral("INFO: No Flash PROM detected but FPROM address set.Either Flash PROM detection "
                                   "failed or configuration data are incorrect"));

@@ -6,6 +6,16 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 
+#include <cstring>
+
+// A text field of the engine's card record: NUL-terminated within the
+// field, and a field written full to its last byte is still read only
+// within the field.
+template <size_t N>
+QString cardText(const char (&field)[N]) {
+    return QString::fromLatin1(field, int(strnlen(field, N)));
+}
+
 class AdapterListItem : public QListWidgetItem {
 public:
     // `lines` holds up to three texts; the item keeps its own copies.

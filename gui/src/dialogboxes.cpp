@@ -1,6 +1,7 @@
 #include "dialogboxes.h"
 
 #include <QFileDialog>
+#include <QPushButton>
 
 #include "messages.h"
 

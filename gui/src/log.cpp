@@ -1,14 +1,13 @@
 #include "log.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMutexLocker>
-#include <QPushButton>
 #include <cerrno>
 #include <cstring>
 
+#include "dialogboxes.h"
 #include "messages.h"
 #include "question.h"
 
@@ -47,17 +46,12 @@ HxLogWidgetDialogs::HxLogWidgetDialogs(QWidget* parent, std::function<QString()>
     : m_parent(parent), m_title(std::move(programTitle)), m_showLogPage(std::move(showLogPage)) {}
 
 QString HxLogWidgetDialogs::saveFileName(const QString& start, const QString& filter, const QString& caption) {
-    QFileDialog dialog(m_parent, caption, start, filter);
-    dialog.setObjectName(QStringLiteral("SAVE_LOG_FILE_AS"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
     // The log asks about existing files itself (lines are appended to them).
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-    return dialog.selectedFiles().first();
+    return askSaveFileName(m_parent, caption, start, filter);
 }
 
 QString HxLogWidgetDialogs::openFileName(const QString& start, const QString& filter, const QString& caption) {
-    return QFileDialog::getOpenFileName(m_parent, caption, start, filter);
+    return askOpenFileName(m_parent, caption, start, filter);
 }
 
 int HxLogWidgetDialogs::ask(const HxDiagQuestionData& question) {
@@ -65,9 +59,7 @@ int HxLogWidgetDialogs::ask(const HxDiagQuestionData& question) {
 }
 
 void HxLogWidgetDialogs::critical(const QString& text, const char* buttonKey) {
-    QMessageBox box(QMessageBox::Critical, m_title ? m_title() : QString(), text, QMessageBox::NoButton, m_parent);
-    box.addButton(windowText(buttonKey), QMessageBox::AcceptRole);
-    box.exec();
+    showBox(m_parent, QMessageBox::Critical, m_title ? m_title() : QString(), text, windowText(buttonKey));
 }
 
 int HxLogWidgetDialogs::fileExists(const QString& fileName) {

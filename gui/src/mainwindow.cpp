@@ -15,6 +15,7 @@
 
 #include "adapterlist.h"
 #include "config.h"
+#include "dialogboxes.h"
 #include "log.h"
 #include "logoutput.h"
 #include "dialogwidgets.h"
@@ -33,13 +34,10 @@ void setKeyText(QLabel* label, const char* key) { label->setText(hx::windowText(
 
 
 void HxDiagMainWindow::Boxes::critical(const QString& text) {
-    QMessageBox::critical(startup::mainWindow(), startup::programTitle(), text);
+    hx::showBox(startup::mainWindow(), QMessageBox::Critical, startup::programTitle(), text);
 }
 void HxDiagMainWindow::Boxes::information(const QString& text) {
-    QMessageBox box(QMessageBox::Information, startup::programTitle(), text, QMessageBox::NoButton,
-                    startup::mainWindow());
-    box.addButton(hx::windowText("OK_TEXT"), QMessageBox::AcceptRole);
-    box.exec();
+    hx::showBox(startup::mainWindow(), QMessageBox::Information, startup::programTitle(), text);
 }
 
 HxDiagMainWindow::HxDiagMainWindow(QWidget* parent) : HxDiagMainWindowBase(parent) {

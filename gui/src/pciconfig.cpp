@@ -3,11 +3,12 @@
 #include "pciconfig.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QTextStream>
 
+#include "adapterlist.h"
 #include "config.h"
+#include "dialogboxes.h"
 #include "mainwindow.h"
 #include "messages.h"
 #include "startup.h"
@@ -55,13 +56,18 @@ QLabel* HxDiagMainWindow::miscText(int k) const {
     return texts[k];
 }
 
-// The card's k-th 20-byte text (pmd, connector, ports, MAC, RAM, revision,
-// ROM base), read within its field.
-static QString cardText(const HxDgCardInfo& card, int k) {
-    const char* const texts[HxDiagMainWindow::kMiscRows] = {card.PmdText,     card.ConnectorText, card.PortCountText,
-                                                            card.MacText,     card.RamSizeText,   card.ChipRevText,
-                                                            card.RomBaseText};
-    return QString::fromLatin1(texts[k], int(strnlen(texts[k], 20)));
+// The card's k-th text of the configuration page (pmd, connector, ports,
+// MAC, RAM, revision, ROM base).
+static QString miscValue(const HxDgCardInfo& card, int k) {
+    switch (k) {
+    case 0: return cardText(card.PmdText);
+    case 1: return cardText(card.ConnectorText);
+    case 2: return cardText(card.PortCountText);
+    case 3: return cardText(card.MacText);
+    case 4: return cardText(card.RamSizeText);
+    case 5: return cardText(card.ChipRevText);
+    default: return cardText(card.RomBaseText);
+    }
 }
 
 void HxDiagMainWindow::fitMiscLabelFont(const QVector<int>& items) {
@@ -141,12 +147,13 @@ void HxDiagMainWindow::showPciConfig(const HxDgCardInfo& card) {
             return;
         }
         miscLabel(k)->setText(hx::windowText(item->label.toUtf8().constData()));
-        miscText(k)->setText(cardText(card, k) + QLatin1Char(' ') + item->unit);
+        miscText(k)->setText(miscValue(card, k) + QLatin1Char(' ') + item->unit);
     }
 }
 
 QString HxDiagMainWindow::Boxes::saveFileName(QWidget* parent, const QString& start, const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, QString(), start, filter);
+    // The dump is appended to the file chosen; nothing is replaced.
+    return hx::askSaveFileName(parent, QString(), start, filter);
 }
 
 QStringList HxDiagMainWindow::pciDumpFields() const {

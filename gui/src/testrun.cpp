@@ -13,12 +13,6 @@
 
 namespace hx {
 
-namespace {
-const char kEmptyImage[] = "images/empty.png";
-const char kPassedImage[] = "images/passed.png";
-const char kFailedImage[] = "images/failed.png";
-}  // namespace
-
 HxTestRun::HxTestRun(const HxTestPageWidgets& widgets, HxTestRunHost& host, HxLog& log, HxOutputView& output,
                      QObject* parent)
     : QObject(parent), m_w(widgets), m_host(host), m_log(log), m_output(output), m_cursor(this) {

@@ -73,6 +73,11 @@ constexpr int kAllTestsEntry = 9999;
 constexpr int kConnectivityEntry = 9998;
 constexpr int kLoopPauseMs = 100;
 
+// The result marks of the sub-test rows, under the base path.
+inline constexpr char kEmptyImage[] = "images/empty.png";
+inline constexpr char kPassedImage[] = "images/passed.png";
+inline constexpr char kFailedImage[] = "images/failed.png";
+
 // The test page's widgets (object names of the form). The list is a
 // one-column tree widget whose items carry their entry number in
 // data(0, Qt::UserRole).

@@ -18,10 +18,6 @@
 
 namespace hx {
 
-namespace {
-const char kEmptyImage[] = "images/empty.png";
-}  // namespace
-
 void HxTestRun::clearEntries() {
     for (Entry& e : m_entries) {
         if (e.action) {

@@ -134,7 +134,7 @@ void HxWorkerThread::runPings(const HxDiagJob& job, const HxDgCallbacks& callbac
         int answered = ping_ ? ping_(source, destination, kPingTimeoutMs) : -1;
         if (answered < 0) {
             hx::HxDiagQuestionData q;
-            q.text = QCoreApplication::translate("HxDiagMainWindow", "PING_ERROR_CHECK_TCPIP");
+            q.text = QStringLiteral("PING_ERROR_CHECK_TCPIP");  // the question box translates it
             q.button1 = HXDG_BTN_OK;
             if (links_.questions)
                 links_.questions->ask(receiver_, q);

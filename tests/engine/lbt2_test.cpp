@@ -53,6 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LoopCase{"e1 MAC", letest::kE1, 0, 2, nullptr, 0, 0},
                       LoopCase{"e1 ASIC", letest::kE1, 0, 1, nullptr, 0, 0},
                       LoopCase{"b3 ASIC port B", letest::kB3, 1, 1, nullptr, 0, 0},
+                      // Each port's FIFO loop is its own: setting up port B
+                      // leaves port A looping.
+                      LoopCase{"b3 ASIC both ports", letest::kB3, -1, 1, nullptr, 0, 0},
                       // Frames longer than the slots would overrun the next slots:
                       // the length is cut to what a slot holds.
                       LoopCase{"b3 MAC frames longer than a slot", letest::kB3, 0, 2, nullptr, 0, 0, "LoopTxSize1",

@@ -23,17 +23,19 @@ struct Board {
     const char* chip;
     const char* phy;
     unsigned ports;
+    bool wrapLoops;  // false: the copper PHY lacks the settings to link to itself through a wrap plug
 };
 
 // One adapter per family, all with two ports so that the port-to-port slot
 // has a cable to run over; device number 2 + index.
 const Board kBoards[] = {
-    {"xi", "0x0A", "xmac-internal", 2},  // XMAC, internal 1000Base-X PHY
-    {"xe", "0x0A", "xmac-external", 2},  // XMAC, external copper PHY
-    {"g1", "0xB1", "gm-copper", 2},      // GMAC, descriptor rings
-    {"b3", "0xB3", "gm-copper", 2},      // list elements, PCI-X, with the sync queue
-    {"b6", "0xB6", "gm-copper", 2},      // list elements, PCI Express, no sync queue
-    {"b7", "0xB7", "gm-copper", 1},      // the same, 10/100 Mbit/s, 4 KB of RAM
+    {"xi", "0x0A", "xmac-internal", 2, true},   // XMAC, internal 1000Base-X PHY
+    {"xe", "0x0A", "xmac-external", 2, false},  // XMAC, external copper PHY
+    {"g0", "0xB0", "gm-copper", 2, false},  // GMAC, descriptor rings, first revision
+    {"g1", "0xB1", "gm-copper", 2, true},   // GMAC, descriptor rings
+    {"b3", "0xB3", "gm-copper", 2, true},   // list elements, PCI-X, with the sync queue
+    {"b6", "0xB6", "gm-copper", 2, true},   // list elements, PCI Express, no sync queue
+    {"b7", "0xB7", "gm-copper", 2, true},   // the same, 10/100 Mbit/s, 4 KB of RAM
 };
 
 std::string cable(const Board& b, unsigned port, Cabling cabling) {
@@ -85,39 +87,14 @@ void PrintTo(const Cell& c, std::ostream* os) { *os << kBoards[c.board].name << 
 
 bool isWrapSlot(int number) { return number / 100 == 16 || number / 100 == 17; }
 
-// What a healthy adapter answers: 0, except that a wrap plug on an XMAC
-// board's copper port needs PHY settings only GMAC and later chips have, and
-// the test asks for a repeater station instead.
+// What a healthy adapter answers: 0, except that a wrap plug on the copper
+// port of an XMAC board or of a GMAC chip without register 0x0123 (0xB0 of
+// the first revisions) needs PHY settings that chip lacks, and the test asks
+// for a repeater station instead.
 int expected(const Cell& c) {
     const Board& b = kBoards[c.board];
-    if (isWrapSlot(c.slot.number) && std::string(b.phy) == "xmac-external") return HXDG_SB_NO_EXT_LOOP;
+    if (isWrapSlot(c.slot.number) && !b.wrapLoops) return HXDG_SB_NO_EXT_LOOP;
     return 0;
-}
-
-// Rows that fail on the healthy machine as it stands, each with what was
-// found; a row that passes again counts as passed.
-struct KnownFailure {
-    const char* board;
-    bool (*slot)(int number);
-    const char* reason;
-};
-bool nonJumboSlot(int number) {
-    static const int kNonJumbo[] = {101, 102, 103, 1601, 1701, 1801, 2101, 2201};
-    for (int n : kNonJumbo)
-        if (n == number) return true;
-    return false;
-}
-const KnownFailure kKnownFailures[] = {
-    {"b7", nonJumboSlot,
-     "0xB7 with its 2 KB receive queue loses frames in a healthy loop (306, unexpected frame index): "
-     "the loss starts once the frames in flight exceed 2 KB, so the receive queue fills before the "
-     "receive DMA empties it"},
-};
-
-const KnownFailure* knownFailure(const Cell& c) {
-    for (const KnownFailure& k : kKnownFailures)
-        if (k.board == std::string(kBoards[c.board].name) && k.slot(c.slot.number)) return &k;
-    return nullptr;
 }
 
 std::vector<Cell> allCells() {
@@ -154,10 +131,6 @@ TEST_P(LoopMatrix, HealthyAdapterPasses) {
     enginetest::g_printed.clear();
     const HxDgRunOptions advanced{1, 0};  // customer mode skips the controller loops
     const int result = HxDgCoreDispatch(c.slot.number, &advanced, &callbacks);
-    const KnownFailure* known = knownFailure(c);
-    if (result != expected(c) && known) {
-        GTEST_SKIP() << "result " << result << ": " << known->reason;
-    }
     EXPECT_EQ(result, expected(c)) << tail(enginetest::g_printed);
     if (result == 0) {
         EXPECT_EQ(enginetest::g_printed.find("Error occured"), std::string::npos) << tail(enginetest::g_printed);

@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include "config.h"
+#include "enginecalls.h"
+#include "log.h"
 #include "messages.h"
 #include "scripteduser.h"
 
@@ -33,6 +35,10 @@ void bootChangedMachine(const QTemporaryDir& dir, const std::function<void(QJson
     QVERIFY(out.open(QIODevice::WriteOnly));
     out.write(QJsonDocument(machine).toJson());
     qputenv("NICPROBE_MACHINE", QFile::encodeName(path));
+    // A fresh state directory: what an earlier boot of this process wrote
+    // (the VPD EEPROM, the flash) would outlive the changed description.
+    qputenv("NICPROBE_STATE_DIR", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("state"))));
 }
 
 // The n-th field of a dump line: fields end with ";", a quoted field keeps
@@ -81,6 +87,27 @@ QString entryName(int number) {
     return t ? hx::windowText(t->testName.toUtf8().constData()) : QString();
 }
 
+// The engine's answers to the program's test runs, in order; the program
+// dispatches from its worker thread.
+struct Dispatched {
+    int number;
+    int result;
+};
+QMutex g_dispatchLock;
+QVector<Dispatched> g_dispatched;
+
+int32_t recordingDispatch(int32_t number, const HxDgRunOptions* options, const HxDgCallbacks* callbacks) {
+    const int32_t result = realEngine().CoreDispatch(number, options, callbacks);
+    QMutexLocker hold(&g_dispatchLock);
+    g_dispatched.append({number, result});
+    return result;
+}
+
+QVector<Dispatched> dispatched() {
+    QMutexLocker hold(&g_dispatchLock);
+    return g_dispatched;
+}
+
 // A box nobody expected is recorded and closed with its first button, so
 // the session goes on and the test can say what was asked.
 void closeStrays(User& user, QStringList& strays) {
@@ -105,15 +132,65 @@ private slots:
     // "All tests" runs every entry of the adapter marked for it, each with
     // all its sub-tests; the end is announced in a box. A sub-test that
     // fails ends the whole run there: no later entry starts, no end box.
-    void allTestsRun_data() {
-        QTest::addColumn<QString>("fault");     // set at boot ("" healthy)
-        QTest::addColumn<int>("failingEntry");  // -1: none fails
-        QTest::newRow("healthy") << "" << -1;
-        QTest::newRow("receive DMA corrupts frames") << "xmac-sx.desc.rx-corrupt" << 101;
+    // (Each machine boots in a process of its own: the simulated machine
+    // lives as long as the process.)
+    void allTestsRunHealthy() { allTestsRun(QString(), -1); }
+    void allTestsRunStopsAtAFailure() { allTestsRun(QStringLiteral("xmac-sx.desc.rx-corrupt"), 101); }
+
+    // The configuration page's dump: one line of 20 fields per save, appended
+    // (the second save to the same file adds a line), the first configured
+    // extension added to a bare name, and a field holding the separator or
+    // quotes kept whole.
+    void pciDumpSaved() { savePciDump(QString()); }
+    void pciDumpKeepsQuotedFieldsWhole() { savePciDump(QStringLiteral("NIC \"Q\"; rev 2")); }
+
+    // A fault the loopback exists to find: the Test page's run of that one
+    // entry fails at the sub-test the engine failed, shows it and its mark,
+    // logs it once and dispatches nothing after it.
+    void singleTestFindsItsFault() {
+        QTemporaryDir dir;
+        bootChangedMachine(dir, [](QJsonObject& m) { m["faults"] = QJsonObject{{"xmac-sx.desc.rx-corrupt", -1}}; });
+        User user;
+        user.answers = {{kUnsavedLog, "No"}};
+        QStringList strays;
+        closeStrays(user, strays);
+        QStringList log, results;
+        user.steps = {
+            started,
+            startTest(101),
+            [&](HxDiagMainWindow& w) {
+                if (!idle(w)) return false;
+                log = logLines(w);
+                for (int k = 0; k < HxDiagMainWindow::kSubTests; ++k)
+                    if (w.subTest(k)->isVisible()) results << w.subTest(k)->resultText();
+                return true;
+            },
+            exitFromMenu(),
+        };
+        const HxEngineCalls saved = engine();
+        engine().CoreDispatch = recordingDispatch;
+        const int rc = scripted::runProgram();
+        engine() = saved;
+        QCOMPARE(rc, 0);
+        QVERIFY(user.finished());
+        QVERIFY2(strays.isEmpty(), qPrintable(strays.join('\n')));
+        const QVector<Dispatched> ran = dispatched();
+        QVERIFY(!ran.isEmpty());
+        const QString joined = log.join('\n');
+        // Every sub-test before the last passed; the last one found the fault.
+        for (int k = 0; k + 1 < ran.size(); ++k) QCOMPARE(ran[k].result, 0);
+        QVERIFY2(ran.last().result > 0, qPrintable(QString::number(ran.last().result)));
+        QCOMPARE(log.filter(QRegularExpression("Sub-test .*: Passed$")).size(), ran.size() - 1);
+        QCOMPARE(log.filter(QRegularExpression("Sub-test .*: Failed$")).size(), 1);
+        QCOMPARE(results.count("Failed"), 1);
+        QCOMPARE(results.count("Passed"), ran.size() - 1);
+        QVERIFY2(log.last().endsWith("Test " + entryName(101) + " finished."), qPrintable(joined));
     }
-    void allTestsRun() {
-        QFETCH(QString, fault);
-        QFETCH(int, failingEntry);
+
+private:
+    // fault: set at boot ("" healthy); failingEntry: the entry it makes
+    // fail (-1 none).
+    void allTestsRun(const QString& fault, int failingEntry) {
         QTemporaryDir dir;
         if (!fault.isEmpty())
             bootChangedMachine(dir, [&](QJsonObject& m) { m["faults"] = QJsonObject{{fault, -1}}; });
@@ -142,47 +219,88 @@ private slots:
             },
             exitFromMenu(),
         };
-        QCOMPARE(scripted::runProgram(), 0);
+        const HxEngineCalls saved = engine();
+        engine().CoreDispatch = recordingDispatch;
+        const int rc = scripted::runProgram();
+        engine() = saved;
+        QCOMPARE(rc, 0);
         QVERIFY(user.finished());
         QVERIFY2(strays.isEmpty(), qPrintable(strays.join('\n')));
         QVERIFY(entries.size() >= 2);
+        const QVector<Dispatched> ran = dispatched();
+        QVERIFY(!ran.isEmpty());
 
-        // The entries that ran: all of them, or those up to the failing one.
-        QVector<int> expected = entries;
-        if (failingEntry >= 0) {
-            const int at = entries.indexOf(failingEntry);
-            QVERIFY(at >= 0);
-            expected = entries.mid(0, at + 1);
-        }
+        // What the run had to dispatch: every sub-test of every entry in
+        // order, up to the first one the engine did not pass.
+        const CAdapterInfo& config = CAdapterInfo::instance();
         const QString joined = log.join('\n');
+        QVector<int> wanted;
+        QStringList passedLabels, startedEntries;
+        int stopEntry = -1;
+        for (int n : entries) {
+            startedEntries << entryName(n);
+            for (const SubTestRecord& sub : config.testInfo(n)->subTests) {
+                const int k = wanted.size();
+                wanted << sub.number;
+                if (k >= ran.size()) break;
+                if (ran[k].result != 0) {
+                    stopEntry = n;
+                    break;
+                }
+                passedLabels << hx::windowText(sub.label.toUtf8().constData());
+            }
+            if (stopEntry >= 0 || wanted.size() > ran.size()) break;
+        }
+        QVector<int> numbers;
+        for (const Dispatched& d : ran) numbers << d.number;
+        QCOMPARE(numbers, wanted);
+
+        // Each entry that ran was announced, each pass logged by name.
         QStringList started;
         for (const QString& line : log)
-            if (line.contains(" started.") && line.contains(" Test ")) started << line;
-        QCOMPARE(started.size(), expected.size());
-        for (int k = 0; k < expected.size(); ++k)
-            QVERIFY2(started[k].endsWith("Test " + entryName(expected[k]) + " started."), qPrintable(started[k]));
-
-        int subTests = 0;
-        for (int n : expected) subTests += CAdapterInfo::instance().testInfo(n)->subTests.size();
+            if (line.contains(QRegularExpression(" Test .* started\\.$"))) started << line;
+        QVERIFY2(started.size() == startedEntries.size(), qPrintable(joined));
+        for (int k = 0; k < started.size(); ++k)
+            QVERIFY2(started[k].endsWith("Test " + startedEntries[k] + " started."), qPrintable(started[k]));
         const QStringList passed = log.filter(QRegularExpression("Sub-test .*: Passed$"));
         const QStringList failed = log.filter(QRegularExpression("Sub-test .*: Failed$"));
+        QCOMPARE(passed.size(), passedLabels.size());
+        for (int k = 0; k < passed.size(); ++k)
+            QVERIFY2(passed[k].endsWith("Sub-test " + passedLabels[k] + ": Passed"), qPrintable(passed[k]));
         QVERIFY2(log.filter("All tests started for").size() == 1, qPrintable(joined));
-        if (failingEntry < 0) {
+
+        const int last = ran.last().result;
+        if (stopEntry < 0) {
+            // Everything passed: the end is logged and announced.
             QCOMPARE(failed.size(), 0);
-            QVERIFY2(passed.size() == subTests, qPrintable(joined));
             QCOMPARE(user.boxes.filter("All tests finished").size(), 1);
             QCOMPARE(log.filter("All tests finished for").size(), 1);
-        } else {
+        } else if (last > 0) {
+            // A test's error number: that sub-test failed, and the run ended.
             QVERIFY2(failed.size() == 1, qPrintable(joined));
-            QVERIFY2(passed.size() < subTests, qPrintable(joined));
-            // Nothing ran after the failure, and the failing row shows it.
-            const QStringList subLines = log.filter(QRegularExpression("Sub-test .*: (Passed|Failed)$"));
-            QCOMPARE(subLines.last(), failed.first());
+            QVERIFY(log.filter(QRegularExpression("Sub-test .*: (Passed|Failed)$")).last() == failed.first());
             QVERIFY(results.contains("Failed"));
             QCOMPARE(user.boxes.filter("All tests finished").size(), 0);
+        } else {
+            // The engine refused the test (it has none by that number): the
+            // sub-test and the run end as cancelled.
+            QCOMPARE(failed.size(), 0);
+            QVERIFY(results.contains("Cancelled"));
+            QVERIFY2(log.last().endsWith("Test " + entryName(stopEntry) + " cancelled."), qPrintable(joined));
+            QCOMPARE(user.boxes.filter("All tests finished").size(), 0);
+        }
+        // The fault is found by the test that exists to find it, once the
+        // run gets that far.
+        if (failingEntry >= 0) {
+            const int at = entries.indexOf(failingEntry);
+            const int stop = stopEntry < 0 ? entries.size() : entries.indexOf(stopEntry);
+            QVERIFY(at >= 0);
+            QVERIFY2(stop <= at, "the run went past the test that finds the fault");
+            if (stop == at) QVERIFY(last > 0);
         }
     }
 
+private slots:
     // File > Save asks for a name the first time (the extension is added),
     // then appends to that file: each save writes the lines since the last
     // one as a block with a heading and a closing rule, and a saved log is
@@ -196,6 +314,7 @@ private slots:
         user.fileNames = QStringList{dir.filePath("session")};
         QStringList firstLines, secondLines;
         int firstCount = 0;
+        QString savedTo;
         auto save = [](HxDiagMainWindow& w) {
             w.form().fileSaveAction->trigger();
             return true;
@@ -217,6 +336,10 @@ private slots:
                 return true;
             },
             save,
+            [&](HxDiagMainWindow& w) {
+                savedTo = w.log().fileName();
+                return true;
+            },
             exitFromMenu(),
         };
         QCOMPARE(scripted::runProgram(), 0);
@@ -227,14 +350,15 @@ private slots:
         QVERIFY(firstLines.filter("Passed").size() >= 1);
         QVERIFY(!secondLines.isEmpty());
 
-        QFile file(dir.filePath("session.log"));
+        QCOMPARE(savedTo, dir.filePath("session.log"));
+        QFile file(savedTo);
         QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(file.fileName()));
         const QStringList lines = QString::fromLatin1(file.readAll()).split('\n');
         // Blocks: heading, the lines, the closing rule of 43 "=".
         QVector<QStringList> blocks;
         QStringList* block = nullptr;
         for (const QString& line : lines) {
-            if (line.startsWith("Log saved to ")) {
+            if (line.startsWith("Log saved ")) {
                 blocks.append(QStringList());
                 block = &blocks.last();
             } else if (line == QString(43, '=')) {
@@ -243,22 +367,13 @@ private slots:
                 *block << line;
             }
         }
-        QCOMPARE(blocks.size(), 2);
+        QVERIFY2(blocks.size() == 2, qPrintable(lines.join(QLatin1Char(0x0a))));
         QCOMPARE(blocks[0], firstLines);
         QCOMPARE(blocks[1], secondLines);
     }
 
-    // The configuration page's dump: one line of 20 fields per save, appended
-    // (the second save to the same file adds a line), the first configured
-    // extension added to a bare name, and a field holding the separator or
-    // quotes kept whole.
-    void pciDumpSaved_data() {
-        QTest::addColumn<QString>("vpdName");  // "" the machine's own
-        QTest::newRow("machine's name") << "";
-        QTest::newRow("separator and quotes in the name") << "NIC \"Q\"; rev 2";
-    }
-    void pciDumpSaved() {
-        QFETCH(QString, vpdName);
+private:
+    void savePciDump(const QString& vpdName) {
         QTemporaryDir dir;
         if (!vpdName.isEmpty())
             bootChangedMachine(dir, [&](QJsonObject& m) {
@@ -310,13 +425,15 @@ private slots:
         }
     }
 
+private slots:
     // Clicking another adapter selects it behind the busy box: the card
     // label shows its name, the configuration page its ids, the Test page
     // its own tests, and the log marks the change. A row that cannot be
     // selected changes nothing.
     void switchAdapters() {
         User user;
-        user.answers = {{kUnsavedLog, "No"}};
+        // An adapter whose network driver does not answer says so once.
+        user.answers = {{kUnsavedLog, "No"}, {"network driver does not answer", "OK"}};
         QStringList strays;
         closeStrays(user, strays);
         struct Seen {

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -81,8 +82,13 @@ private:
                 dialog->reject();
                 return;
             }
-            dialog->selectFile(fileNames[k]);
-            QMetaObject::invokeMethod(dialog, "accept");  // as the dialog's Save button does
+            // Typed into the name field, then Save (or Open), as a person does.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (name)
+                name->setText(fileNames[k]);
+            else
+                dialog->selectFile(fileNames[k]);
+            QMetaObject::invokeMethod(dialog, "accept");
             return;
         }
         auto* box = qobject_cast<QMessageBox*>(modal);
@@ -153,7 +159,8 @@ inline User::Step startTest(int number, bool loop = false) {
     };
 }
 
-inline bool idle(HxDiagMainWindow& w) { return !w.jobRunning(); }
+// No job is queued or runs and the run has ended (its last result shown).
+inline bool idle(HxDiagMainWindow& w) { return !w.jobRunning() && !w.testRun().testRunning(); }
 
 inline User::Step exitFromMenu() {
     return [](HxDiagMainWindow& w) {

@@ -4,6 +4,7 @@
 // single-OID answers equal to what the full record holds.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -132,6 +133,20 @@ TEST_F(DefaultMachine, SetChangesAWritableOidAndPreSetOnlyChecks) {
     len = 1;
     EXPECT_EQ(HxOidAccessSetOid(dev, hxoid::OID_PMD, &pmd, &len), 2) << "a read-only OID is refused";
     HxOidAccessCloseDevice(dev);
+}
+
+// A bad default description met while a session starts (the shared section
+// locked) stops the process with its message instead of hanging in the
+// libraries' unload steps.
+TEST(DefaultMachineDeathTest, BadDescriptionDuringSessionStartStopsWithStatus2) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("NICPROBE_MACHINE", "/nonexistent/machine.json", 1);
+            HxDgHandle h{};
+            HxDgInit(&h);
+        },
+        ::testing::ExitedWithCode(2), "/nonexistent/machine.json");
 }
 
 }  // namespace

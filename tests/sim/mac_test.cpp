@@ -83,7 +83,7 @@ struct Port {
             w.wr(0x0F10 + port * 0x80, 1, 2);
             w.wr(0x0F04 + port * 0x80, 1, 2);
             w.wr(0x0F00 + port * 0x80, 1, 2);
-            w.wr(gm(port, 0x04), 2, 0x1800);
+            w.wr(gm(port, 0x04), 2, 0x1888);  // clocked at 1000 Mbit/s
             w.wr(gm(port, 0x0C), 2, 0x2000);
         }
     }
@@ -238,7 +238,7 @@ void closeLoop(Port& p, Path path) {
         if (p.xmac)
             p.w.wr(xm(p.port, 0x00), 2, 0x0203);
         else
-            p.w.wr(gm(p.port, 0x04), 2, 0x1A00);
+            p.w.wr(gm(p.port, 0x04), 2, 0x1A88);
         break;
     case Path::PhyLoop:
         p.phyWrite(0, 0x4140);
@@ -293,6 +293,52 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"gmac phy loop", "ga", 0, Path::PhyLoop, true},
                       PathCase{"fibre repeater returns it", "gf", 0, Path::Cable, true},
                       PathCase{"b3 phy loop port B", "gb", 1, Path::PhyLoop, true}),
+    [](const auto& i) { return simtest::caseName(i.param.what); });
+
+// The time a frame holds the line follows the rate the MAC is clocked at:
+// the MAC FIFO loop runs at the controller's internal rate whatever the port
+// is set to, the GMAC takes its clock from the General Purpose Control speed
+// bits (7 and 3), and an XMAC without a link runs at 1000 Mbit/s.
+struct RateCase {
+    const char* what;
+    const char* adapter;
+    Path path;
+    uint16_t gmSpeedBits;  // General Purpose Control bits 0-3 and 7 (GMAC only)
+    unsigned mbps;
+};
+void PrintTo(const RateCase& c, std::ostream* os) { *os << c.what; }
+
+class LineRate : public Cabled, public ::testing::WithParamInterface<RateCase> {};
+
+TEST_P(LineRate, AFrameTakesItsTimeAtTheMacRate) {
+    const RateCase& c = GetParam();
+    Port p(c.adapter, 0);
+    closeLoop(p, c.path);
+    if (!p.xmac) p.w.wr(gm(0, 0x04), 2, (p.w.rd(gm(0, 0x04), 2) & ~0x8Fu) | c.gmSpeedBits);
+    // Two large frames back to back: the second starts when the first has
+    // left, so the distance between their ends is one frame's line time.
+    const size_t size = 9000;
+    ASSERT_TRUE(p.send(frameTo(kBroadcast, size)));
+    ASSERT_TRUE(p.send(frameTo(kBroadcast, size)));
+    const auto& queue = p.w.model->mac.ports[0].txQueue;
+    ASSERT_EQ(queue.size(), 2u);
+    const size_t onLine = size + (c.path == Path::FifoLoop ? 0 : 4) + 20;  // FCS, preamble and gap
+    const double us = double(onLine) * 8 / c.mbps;
+    const uint64_t took = queue[1].doneUs - queue[0].doneUs;
+    EXPECT_GE(double(took), us - 1) << c.what;
+    EXPECT_LE(double(took), us + 1) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LineRate,
+    ::testing::Values(RateCase{"gmac fifo loop set to 10", "ga", Path::FifoLoop, 0x0000, 1000},
+                      RateCase{"gmac fifo loop set to 1000", "ga", Path::FifoLoop, 0x0088, 1000},
+                      RateCase{"gmac mac loop at 1000", "ga", Path::MacLoop, 0x0088, 1000},
+                      RateCase{"gmac mac loop at 100", "ga", Path::MacLoop, 0x0008, 100},
+                      RateCase{"gmac mac loop at 10", "ga", Path::MacLoop, 0x0000, 10},
+                      RateCase{"gmac mac loop forced to 100", "ga", Path::MacLoop, 0x000F, 100},
+                      RateCase{"xmac fifo loop", "xa", Path::FifoLoop, 0, 1000},
+                      RateCase{"xmac mac loop without a link", "xa", Path::MacLoop, 0, 1000}),
     [](const auto& i) { return simtest::caseName(i.param.what); });
 
 TEST_F(Cabled, AMacInResetTakesNoFrame) {
