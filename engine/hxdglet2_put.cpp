@@ -71,6 +71,10 @@ int HxDgLePut(HxDgAdapterContext* ctx, int port, int queue, uint8_t opcode, uint
     if (size == 0) return 1;  // a queue without ring has no room
     uint32_t put = HxRd16(ctx, base + kLePutIdx) & kLeIdxMask;
     const uint32_t get = HxRd16(ctx, base + kLeGetIdx) & kLeIdxMask;
+    // The indices come from the chip; one outside the ring (a unit gone
+    // astray, an adapter reading all ones) must not place an element in
+    // whatever memory follows the ring: the queue has no room.
+    if (put >= size || get >= size) return 1;
     if (controlFlags & HXDG_LE_PUT_AHEAD) put = (put + putOffset) % size;
     if ((put + 1) % size == get) {
         if (!(controlFlags & HXDG_LE_PUT_QUIET)) {

@@ -148,8 +148,11 @@ void buildFrames(Run& run) {
         } else {
             b0[0] = 0xFF;
             std::memset(b0 + 1, rep ? 0x00 : 0xFF, 5);
-            // The port's own station address, where chip initialisation reads it.
-            for (uint32_t i = 0; i < 6; ++i) b0[6 + i] = HxRd8(ctx, hxge::kMacAddr + uint32_t(p) * 8 + i);
+            // The address the port's MAC filter holds as its station address
+            // (XMAC) or first source address (GMAC): a repeater station that
+            // answers the group address FF-00-00-00-00-00 to the sender must
+            // reach this port with it.
+            for (uint32_t i = 0; i < 6; ++i) b0[6 + i] = HxRd8(ctx, hxge::kStationAddr2 + uint32_t(p) * 8 + i);
         }
         if (pr.txSize < kMaxPlainFrame) {
             b0[12] = uint8_t((pr.txSize - 14) >> 8);

@@ -101,8 +101,19 @@ bool matchWords(const uint8_t* d, uint16_t w0, uint16_t w1, uint16_t w2) {
     return true;
 }
 
-// Bit n of the 64-bit hash registers, n the low 6 bits of the address's CRC.
-bool hashHit(uint64_t hash, const uint8_t* d) { return (hash >> (crc32(d, 6) & 0x3F)) & 1; }
+// Bit n of the 64-bit hash registers. The XMAC takes n from the low six bits
+// of the address's CRC as the FCS carries it (complemented). The GMAC runs
+// its CRC most significant bit first over the bits in wire order and keeps
+// the register uncomplemented: its low six bits are the top six bits of the
+// reflected register in reverse order.
+unsigned xmacHashBit(const uint8_t* d) { return crc32(d, 6) & 0x3F; }
+unsigned gmacHashBit(const uint8_t* d) {
+    const uint32_t reg = ~crc32(d, 6);
+    unsigned n = 0;
+    for (unsigned i = 0; i < 6; ++i) n |= ((reg >> (31 - i)) & 1u) << i;
+    return n;
+}
+bool hashHit(uint64_t hash, unsigned bit) { return (hash >> bit) & 1; }
 
 bool xmacAccepts(const AdapterModel& m, unsigned port, const uint8_t* d) {
     uint32_t mode = xm32(m, port, 0x124);
@@ -116,7 +127,7 @@ bool xmacAccepts(const AdapterModel& m, unsigned port, const uint8_t* d) {
     }
     if (isMulticast(d) && (mode & (1u << 15))) {
         uint64_t hash = uint64_t(xm32(m, port, 0x110)) | uint64_t(xm32(m, port, 0x114)) << 32;
-        return hashHit(hash, d);
+        return hashHit(hash, xmacHashBit(d));
     }
     return false;
 }
@@ -128,7 +139,7 @@ bool gmacAccepts(const AdapterModel& m, unsigned port, const uint8_t* d) {
         if (!(rx & (1u << 14))) return true;
         uint64_t hash = 0;
         for (unsigned i = 0; i < 4; ++i) hash |= uint64_t(gm16(m, port, 0x34 + 4 * i)) << (16 * i);
-        return hashHit(hash, d);
+        return hashHit(hash, gmacHashBit(d));
     }
     if (!(rx & (1u << 15))) return true;
     return matchWords(d, gm16(m, port, 0x1C), gm16(m, port, 0x20), gm16(m, port, 0x24)) ||

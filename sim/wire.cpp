@@ -1,5 +1,6 @@
 #include "sim/wire.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <map>
@@ -74,6 +75,39 @@ std::shared_ptr<TestPeer> peerOf(const std::string& adapter, unsigned port) {
     return it == r.peers.end() ? nullptr : it->second;
 }
 
+// The repeater station at the far end of a "repeater" cable: a port of
+// another adapter with promiscuous mode off, the broadcast address, its own
+// address and the group address FF-00-00-00-00-00 (through its hash filter)
+// let in, which sends every frame it takes back out of the same port. It
+// changes only the addresses: a frame to FF-00-00-00-00-00 goes back to its
+// sender, and every frame leaves with the station's own source address. Its
+// MAC makes a new FCS; a frame that arrived with a bad one goes back with a
+// bad one, as the station sends bad frames back all the same.
+const uint8_t kRepeaterGroup[6] = {0xFF, 0x00, 0x00, 0x00, 0x00, 0x00};
+constexpr size_t kFcsBytes = 4;
+
+uint32_t fcsOf(const std::vector<uint8_t>& f) {
+    const uint8_t* t = f.data() + f.size() - kFcsBytes;
+    return uint32_t(t[0]) | uint32_t(t[1]) << 8 | uint32_t(t[2]) << 16 | uint32_t(t[3]) << 24;
+}
+
+bool repeaterTakes(const uint8_t* d) {
+    const bool broadcast = std::all_of(d, d + 6, [](uint8_t b) { return b == 0xFF; });
+    return broadcast || std::equal(d, d + 6, kRepeaterGroup) || std::equal(d, d + 6, kRepeaterAddress);
+}
+
+// The frame the station sends back, or false when its filter drops it.
+bool repeaterReply(std::vector<uint8_t>& f) {
+    if (f.size() < 12 + kFcsBytes || !repeaterTakes(f.data())) return false;
+    const bool fcsGood = mac::crc32(f.data(), f.size() - kFcsBytes) == fcsOf(f);
+    if (std::equal(f.begin(), f.begin() + 6, kRepeaterGroup)) std::copy(f.begin() + 6, f.begin() + 12, f.begin());
+    std::copy(kRepeaterAddress, kRepeaterAddress + 6, f.begin() + 6);
+    uint32_t fcs = mac::crc32(f.data(), f.size() - kFcsBytes);
+    if (!fcsGood) fcs = ~fcs;
+    for (size_t i = 0; i < kFcsBytes; ++i) f[f.size() - kFcsBytes + i] = uint8_t(fcs >> (8 * i));
+    return true;
+}
+
 // Frames waiting in any inbox: an adapter looks into the registry only then.
 std::atomic<int> g_inboxFrames{0};
 
@@ -146,8 +180,10 @@ void send(AdapterModel& m, unsigned port, std::vector<uint8_t>&& frame) {
     case CableKind::None:
         return;  // into an open socket
     case CableKind::Wrap:
-    case CableKind::Repeater:
         mac::receiveFromWire(m, port, std::move(frame));
+        return;
+    case CableKind::Repeater:
+        if (repeaterReply(frame)) mac::receiveFromWire(m, port, std::move(frame));
         return;
     case CableKind::Port:
         if (p.cable.peerAdapter == m.name) {

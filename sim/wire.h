@@ -16,6 +16,9 @@ class MacModel;
 
 namespace wire {
 
+// The source address of every frame the repeater station sends back.
+constexpr uint8_t kRepeaterAddress[6] = {0x02, 0x52, 0x45, 0x50, 0x00, 0x01};
+
 void attach(MacModel& mac);
 void detach(MacModel& mac);
 // What the far end of the port's cable sends on the line; `wrapped` when

@@ -104,8 +104,10 @@ int HxDiagMainWindow::listAdapters() {
     const bool none = ids.isEmpty();
     ids.append({0, 0});
     HxDgCardInfo* list = engine().ListCards(none ? nullptr : ids.data());
-    if (!list) return 1;
     cards_ = list;
+    // The engine let go of the previous array before it scanned again, so
+    // the rows on show have no records behind them until a listing succeeds.
+    if (!list) return 1;
 
     auto* box = ui.AdapterListBox;
     box->clear();

@@ -270,6 +270,10 @@ void HxTestRun::finishRun() {
 }
 
 void HxTestRun::endCancelled() {
+    // The run is over: a later start counts its passes from 0 again and an
+    // all-tests start takes the lock level again (a count left over would
+    // read as a loop restart that already holds it).
+    m_loopCount = 0;
     m_host.setCancelFlag(false);
     m_cancelPending = false;
     m_testRunning = false;
@@ -286,6 +290,9 @@ void HxTestRun::endCancelled() {
 }
 
 void HxTestRun::testFailed(std::optional<int>) {
+    // A job the engine refused (-3, no such test) ends the run without a
+    // cancel having saved the passes reached.
+    if (!m_cancelPending) m_savedLoopCount = m_loopCount;
     if (HxSubTestView* w = currentWidget()) {
         w->setResultImage(imagePath(kFailedImage));
         w->setResultText(windowText("TEST_CASE_CANCELLED"));

@@ -55,6 +55,24 @@ TEST_F(LeQueues, AQueueOfNHoldsNMinusOneElements) {
     EXPECT_EQ(putIndex(1, 1), 7u);
 }
 
+// The put index comes from the chip: one that points past the ring (a
+// unit gone astray, an adapter that reads all ones) gets no element written
+// outside the ring's memory.
+TEST_F(LeQueues, APutIndexPastTheRingWritesNothingOutsideIt) {
+    HxDgLeInitPort(ctx, 1, 8, 8, 8, 8);
+    stopQueue(1, 1);
+    const HxGePort& p = ctx->Port[1];
+    for (uint16_t bogus : {uint16_t(8), uint16_t(0x20)}) {
+        HxWr16(ctx, p.XaQBase + hxge::kLePutIdx, bogus);
+        ASSERT_EQ(putIndex(1, 1), bogus);
+        const uint32_t at = ctx->Queues[1].Get[1] + bogus * 8u;
+        uint8_t before[8];
+        std::memcpy(before, HxDgPtr(at), sizeof before);
+        EXPECT_EQ(HxDgLePut(ctx, 1, 1, 0xA2, HXDG_LE_PUT_QUIET, 0, 5, 0, 0, 0), 1) << bogus;
+        EXPECT_EQ(std::memcmp(before, HxDgPtr(at), sizeof before), 0) << "element written past the ring at " << bogus;
+    }
+}
+
 TEST_F(LeQueues, ElementsWrittenAheadAppearOnlyWhenPublished) {
     HxDgLeInitPort(ctx, 0, 16, 16, 16, 16);
     stopQueue(0, 0);

@@ -23,6 +23,17 @@ int answer(HxDgMessageCode, HxDgButtonCode, HxDgButtonCode, HxDgButtonCode) {
     return g_answer;
 }
 
+// The question answers are the process's own: each test starts from "OK"
+// and no questions asked, whatever an earlier test left.
+class LoopMachine : public DescMachine {
+protected:
+    void SetUp() override {
+        DescMachine::SetUp();
+        g_questions = 0;
+        g_answer = HXDG_BTN_OK;
+    }
+};
+
 std::string tail(const std::string& s) { return s.size() > 3000 ? s.substr(s.size() - 3000) : s; }
 
 struct SlotCase {
@@ -58,7 +69,7 @@ std::vector<BoardSlot> allBoardSlots() {
     return v;
 }
 
-class LoopSlot : public DescMachine, public ::testing::WithParamInterface<BoardSlot> {};
+class LoopSlot : public LoopMachine, public ::testing::WithParamInterface<BoardSlot> {};
 
 TEST_P(LoopSlot, PassesOnAHealthyBoard) {
     const BoardSlot& c = GetParam();
@@ -103,7 +114,7 @@ const FaultCase kFaults[] = {
     {"g0_bus_error_after_the_run", desctest::kG0, 102, ".hwerr.pci-parity", 1, 921},
 };
 
-class LoopFault : public DescMachine, public ::testing::WithParamInterface<FaultCase> {};
+class LoopFault : public LoopMachine, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(LoopFault, GivesItsNumber) {
     const FaultCase& c = GetParam();
@@ -136,7 +147,7 @@ struct RunsCase {
     const char* speeds;  // the mode lines' speeds, in order
 };
 void PrintTo(const RunsCase& c, std::ostream* os) { *os << c.what; }
-class LoopRuns : public DescMachine, public ::testing::WithParamInterface<RunsCase> {};
+class LoopRuns : public LoopMachine, public ::testing::WithParamInterface<RunsCase> {};
 
 TEST_P(LoopRuns, ModesRunAtTheSpeedsAndOnThePortsTheyAdmit) {
     const RunsCase& c = GetParam();
@@ -170,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunsCase{"copper_jumbo_at_1000_only", desctest::kG0, Cabling::Wrap, 2, 1, 0, 1, "1000 "}),
     [](const ::testing::TestParamInfo<RunsCase>& p) { return std::string(p.param.what); });
 
-TEST_F(DescMachine, CustomerModeSkipsTheControllerLoopsWithoutTouchingTheBoard) {
+TEST_F(LoopMachine, CustomerModeSkipsTheControllerLoopsWithoutTouchingTheBoard) {
     ASSERT_NO_FATAL_FAILURE(boot(Cabling::Wrap, desctest::kX2));
     sim::setFault("x2.desc.rx-drop", -1);  // a run would fail with 303
     const HxDgRunOptions customer{0, 0};
@@ -182,7 +193,7 @@ TEST_F(DescMachine, CustomerModeSkipsTheControllerLoopsWithoutTouchingTheBoard) 
     }
 }
 
-TEST_F(DescMachine, ACancelledRunEndsWith959) {
+TEST_F(LoopMachine, ACancelledRunEndsWith959) {
     ASSERT_NO_FATAL_FAILURE(boot(Cabling::Wrap, desctest::kX2));
     ctx->AdvancedMode = 1;
     HxDgParaSet("LoopSec", 600);
@@ -192,18 +203,16 @@ TEST_F(DescMachine, ACancelledRunEndsWith959) {
     EXPECT_NE(enginetest::g_printed.find("Packets *really* received"), std::string::npos) << "the counts are printed";
 }
 
-TEST_F(DescMachine, ALinkThatNeverComesUpAskedTenTimesEndsWith950) {
+TEST_F(LoopMachine, ALinkThatNeverComesUpAskedTenTimesEndsWith950) {
     ASSERT_NO_FATAL_FAILURE(boot(Cabling::None, desctest::kB2));
     callbacks.Question = answer;
-    g_questions = 0;
     g_answer = HXDG_BTN_RETRY;
     const HxDgRunOptions advanced{1, 0};
     EXPECT_EQ(HxDgCoreDispatch(1601, &advanced, &callbacks), 950);
-    g_answer = HXDG_BTN_OK;
     EXPECT_EQ(g_questions, 1 + 10) << "the wrap plug question, then ten link questions";
 }
 
-TEST_F(DescMachine, JumboCreditOfOneSendsNothing) {
+TEST_F(LoopMachine, JumboCreditOfOneSendsNothing) {
     ASSERT_NO_FATAL_FAILURE(boot(Cabling::Wrap, desctest::kX2));
     ctx->AdvancedMode = 1;
     HxDgParaSet("LoopSec", 1);
@@ -214,19 +223,19 @@ TEST_F(DescMachine, JumboCreditOfOneSendsNothing) {
 
 // A frame size from the parameters never runs past its buffer: without jumbo
 // frames a buffer slot is 2048 bytes, so 8000 bytes become 2040.
-TEST_F(DescMachine, TransmitSizeIsKeptInsideTheBuffers) {
+TEST_F(LoopMachine, TransmitSizeIsKeptInsideTheBuffers) {
     ASSERT_NO_FATAL_FAILURE(boot(Cabling::Wrap, desctest::kX2));
     ctx->AdvancedMode = 1;
     HxDgParaSet("LoopSec", 1);
     HxDgParaSet("LoopPort", 0);
     HxDgParaSet("LoopTxSize1", 8000);
     HxDgParaSet("LoopCredit", 13);
-    HxDgLoopbackTests(ctx, 2, 0);
+    EXPECT_EQ(HxDgLoopbackTests(ctx, 2, 0), 0) << tail(enginetest::g_printed);
     EXPECT_NE(enginetest::g_printed.find("Use 15 buffers. Use packet size of 2040 bytes\n"), std::string::npos)
         << tail(enginetest::g_printed);
 }
 
-TEST_F(DescMachine, PortToPortOnAOnePortBoardRunsNothing) {
+TEST_F(LoopMachine, PortToPortOnAOnePortBoardRunsNothing) {
     ASSERT_NO_FATAL_FAILURE(boot(Cabling::Wrap, desctest::kG0));
     sim::setFault("g0.desc.rx-drop", -1);
     const HxDgRunOptions advanced{1, 0};

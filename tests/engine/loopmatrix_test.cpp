@@ -143,4 +143,38 @@ INSTANTIATE_TEST_SUITE_P(EveryFamily, LoopMatrix, ::testing::ValuesIn(allCells()
                                     std::to_string(p.param.slot.number);
                          });
 
+// RepMode 1 addresses the frames to the repeater station's group address
+// FF-00-00-00-00-00 instead of the broadcast address; the station answers
+// such a frame to its sender, so each port gets its frames back as unicast.
+class RepeaterGroup : public LoopMatrix {};
+
+TEST_P(RepeaterGroup, RepeaterRunToTheStationGroupPasses) {
+    const Cell& c = GetParam();
+    lifetest::boot(machine(Cabling::Repeater));
+    ASSERT_EQ(HxDgCoreInit(), 0);
+    started = true;
+    ASSERT_NO_FATAL_FAILURE(select(uint32_t(2 + c.board)));
+    HxDgParaSet("LoopSec", 1);
+    HxDgParaSet("RepMode", 1);
+    HxDgCallbacks callbacks{};
+    callbacks.Print = enginetest::CapturePrint;
+    callbacks.Question = confirm;
+    enginetest::g_printed.clear();
+    const HxDgRunOptions advanced{1, 0};
+    EXPECT_EQ(HxDgCoreDispatch(c.slot.number, &advanced, &callbacks), 0) << tail(enginetest::g_printed);
+}
+
+std::vector<Cell> repeaterCells() {
+    std::vector<Cell> cells;
+    for (size_t b = 0; b < sizeof kBoards / sizeof kBoards[0]; ++b)
+        for (int slot : {2101, 2201}) cells.push_back({b, {slot, Cabling::Repeater}});
+    return cells;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFamily, RepeaterGroup, ::testing::ValuesIn(repeaterCells()),
+                         [](const ::testing::TestParamInfo<Cell>& p) {
+                             return std::string(kBoards[p.param.board].name) + "_" +
+                                    std::to_string(p.param.slot.number);
+                         });
+
 }  // namespace

@@ -3,7 +3,7 @@
 // going down.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <deque>
 
 #include "engine/hxdglink.h"
 #include "engine/hxxmac2.h"
@@ -23,6 +23,7 @@ struct AnegCase {
     int32_t phyType;
     uint16_t partner, resolved, t1000, phyStat;  // PHY registers 5, 0x10/0x19, 0x0A, 0x11
     uint8_t flowModeCfg;
+    uint8_t chipId;  // 0: the board's own
     int result;
     uint8_t duplex, speed, flow, ms;  // speed, flow, ms: 0 = not checked
     int gmacCtrl;                     // -1 = not written
@@ -30,23 +31,23 @@ struct AnegCase {
 
 TEST_F(MacLink, AutoNegotiationResultsPerPhyKind) {
     const AnegCase cases[] = {
-        {"XMAC internal: remote fault", &mactest::kXmacInt, 0, 0x1000, 0x20, 0, 0, 4, 1, 1, 0, 0, 0, -1},
-        {"XMAC internal: full, symmetric pause", &mactest::kXmacInt, 0, 0x0080, 0x20, 0, 0, 4, 0, 5, 4, 4, 0, -1},
-        {"XMAC internal: partner sends only", &mactest::kXmacInt, 0, 0x0100, 0x40, 0, 0, 4, 0, 4, 4, 2, 0, -1},
-        {"XMAC internal: not resolved", &mactest::kXmacInt, 0, 0, 0x00, 0, 0, 4, 2, 1, 0, 0, 0, -1},
-        {"XMAC: other PHY kind", &mactest::kXmacInt, 4, 0, 0x20, 0, 0, 4, 1, 1, 0, 0, 0, -1},
-        {"Broadcom: full, local sends", &mactest::kXmacBc, 1, 0, 0x0701, 0, 0, 4, 0, 5, 4, 3, 0, -1},
-        {"Broadcom: remote fault", &mactest::kXmacBc, 1, 0x2000, 0x0700, 0, 0, 4, 1, 1, 0, 0, 0, -1},
-        {"GM: master/slave fault", &mactest::kB2, 4, 0, 0, 0x8000, 0x0800, 4, 1, 1, 0, 0, 4, -1},
-        {"GM: not resolved", &mactest::kB2, 4, 0, 0, 0x4000, 0x0000, 4, 2, 1, 0, 0, 2, -1},
-        {"GM: 1000 full, both pause, master", &mactest::kB2, 4, 0, 0, 0x4000, 0xA80C, 4, 0, 5, 4, 4, 2, 8},
-        {"GM: 100 half without pause", &mactest::kB2, 4, 0, 0, 0x0000, 0x4800, 4, 0, 4, 3, 1, 3, 4},
-        {"GM 0xB7: 100 from bit 14", &mactest::kB6, 4, 0, 0, 0, 0x6800, 4, 0, 5, 3, 0, 0, 8},
+        {"XMAC internal: remote fault", &mactest::kXmacInt, 0, 0x1000, 0x20, 0, 0, 4, 0, 1, 1, 0, 0, 0, -1},
+        {"XMAC internal: full, symmetric pause", &mactest::kXmacInt, 0, 0x0080, 0x20, 0, 0, 4, 0, 0, 5, 4, 4, 0, -1},
+        {"XMAC internal: partner sends only", &mactest::kXmacInt, 0, 0x0100, 0x40, 0, 0, 4, 0, 0, 4, 4, 2, 0, -1},
+        {"XMAC internal: not resolved", &mactest::kXmacInt, 0, 0, 0x00, 0, 0, 4, 0, 2, 1, 0, 0, 0, -1},
+        {"XMAC: other PHY kind", &mactest::kXmacInt, 4, 0, 0x20, 0, 0, 4, 0, 1, 1, 0, 0, 0, -1},
+        {"Broadcom: full, local sends", &mactest::kXmacBc, 1, 0, 0x0701, 0, 0, 4, 0, 0, 5, 4, 3, 0, -1},
+        {"Broadcom: remote fault", &mactest::kXmacBc, 1, 0x2000, 0x0700, 0, 0, 4, 0, 1, 1, 0, 0, 0, -1},
+        {"GM: master/slave fault", &mactest::kB2, 4, 0, 0, 0x8000, 0x0800, 4, 0, 1, 1, 0, 0, 4, -1},
+        {"GM: not resolved", &mactest::kB2, 4, 0, 0, 0x4000, 0x0000, 4, 0, 2, 1, 0, 0, 2, -1},
+        {"GM: 1000 full, both pause, master", &mactest::kB2, 4, 0, 0, 0x4000, 0xA80C, 4, 0, 0, 5, 4, 4, 2, 8},
+        {"GM: 100 half without pause", &mactest::kB2, 4, 0, 0, 0x0000, 0x4800, 4, 0, 0, 4, 3, 1, 3, 4},
+        {"GM 0xB7: 100 from bit 14", &mactest::kB6, 4, 0, 0, 0, 0x6800, 4, 0xB7, 0, 5, 3, 0, 0, 8},
     };
     for (const AnegCase& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(*c.board));
-        if (std::string(c.what).find("0xB7") != std::string::npos) {
-            ctx->ChipId = 0xB7;
+        if (c.chipId) {
+            ctx->ChipId = c.chipId;
             ctx->Port[1].SpeedCapMask = 6;
             ctx->Port[1].FlowCtrl = 4;
         }
@@ -294,12 +295,26 @@ TEST_F(MacLink, AnXmacSyncLossSeenOnceDoesNotHoldThePortDown) {
 }
 
 TEST_F(MacLink, XmacLossOfSyncMustShowThreeTimes) {
-    ASSERT_NO_FATAL_FAILURE(start(mactest::kXmacInt));
-    ctx->Queues[0].LinkBroken = 0;
-    put16(xm(0, 0x48), 0x0800);
-    HxDgLinkUpPoll(ctx, 0, 6);
-    EXPECT_EQ(ctx->Queues[0].LinkBroken, 1);
-    EXPECT_EQ(ctx->Port[0].LinkUp, 0);
+    // The Interrupt Source reads one poll sees; a glitch that clears before
+    // the third look does not break the link.
+    struct SyncCase {
+        const char* what;
+        std::deque<uint16_t> reads;
+        int broken;
+    };
+    const SyncCase cases[] = {
+        {"shows once", {0x0800, 0x0000, 0x0000}, 0},
+        {"shows twice", {0x0800, 0x0800, 0x0000}, 0},
+        {"shows three times", {0x0800, 0x0800, 0x0800}, 1},
+    };
+    for (const SyncCase& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(start(mactest::kXmacInt));
+        ctx->Queues[0].LinkBroken = 0;
+        phy.xmIsrc[0] = c.reads;
+        HxDgLinkUpPoll(ctx, 0, 6);
+        EXPECT_EQ(ctx->Queues[0].LinkBroken, c.broken) << c.what;
+        EXPECT_EQ(ctx->Port[0].LinkUp, 0) << c.what;
+    }
 }
 
 TEST_F(MacLink, BroadcomLinkInSyncThenForcedUp) {

@@ -39,13 +39,15 @@ TEST_F(MacTest, PhyTransfersFinishFailOrTimeOut) {
         {"XMAC internal read", &mactest::kXmacInt, Smi::Stuck, false, 0, 0, HXMAC_PHY_OK, 0x1234},
         {"XMAC external read", &mactest::kXmacBc, Smi::Answers, false, 0, 0, HXMAC_PHY_OK, 0x1234},
         {"XMAC external write", &mactest::kXmacBc, Smi::Answers, true, 0, 0, HXMAC_PHY_OK, 0xBEEF},
-        {"XMAC external read stuck", &mactest::kXmacBc, Smi::Stuck, false, 0, 0, HXMAC_PHY_TIMEOUT, 0x1234},
+        // The transfer never completes: "PHY Data" still holds what it held before.
+        {"XMAC external read stuck", &mactest::kXmacBc, Smi::Stuck, false, 0, 0, HXMAC_PHY_TIMEOUT, 0x0BAD},
         {"XMAC external write stuck", &mactest::kXmacBc, Smi::Stuck, true, 0, 0, HXMAC_PHY_TIMEOUT, 0x0000},
     };
     const int reg = 0x11;
     for (const PhyCase& c : cases) {
         ASSERT_NO_FATAL_FAILURE(start(*c.board));
         phy.phy[1][reg] = 0x1234;
+        put16(mactest::xm(1, 0x38), 0x0BAD);  // "PHY Data" from an earlier transfer
         phy.smi = c.smi;
         phy.timer = c.timerStart;
         phy.timerStep = c.timerStep;

@@ -25,6 +25,7 @@ void MacTest::start(const inittest::ChipBoard& b) {
     window = 0;
     phy.resetAll();
     phy.load(b);
+    phy.xmExternal = b.chip == 0x0A && b.phyCode != 0;
     phy.fix(0x0123, 0);  // no register 0x0123 on these boards
     window = plat::mmioMapWindow(0x4000, &phy);
     ASSERT_NE(window, 0u);

@@ -5,7 +5,7 @@ namespace mactest {
 namespace {
 
 constexpr uint32_t kXmac = 0x2000, kGmac = 0x2800, kStride = 0x1000;
-constexpr uint32_t kXmMmu = 0x00, kXmPhyAddr = 0x68, kXmPhyData = 0x70;  // byte offsets (2 x register)
+constexpr uint32_t kXmMmu = 0x00, kXmPhyAddr = 0x68, kXmPhyData = 0x70, kXmIsrc = 0x90;  // byte offsets (2 x register)
 constexpr uint32_t kSmiCtrl = 0x80, kSmiData = 0x84;
 constexpr uint32_t kTimeStamp = 0x0E14;
 
@@ -31,6 +31,8 @@ void PhyWindow::resetAll() {
     busyPolls = 3;
     timer = timerStep = 0;
     lastReg = -1;
+    xmExternal = false;
+    for (auto& reads : xmIsrc) reads.clear();
     for (int p = 0; p < 2; ++p) smi_[p] = xm_[p] = Transfer{};
 }
 
@@ -74,12 +76,23 @@ uint32_t PhyWindow::mmioRead(uint32_t offset, unsigned width) {
     if (p >= 0 && inner == kSmiCtrl) return pollSmi(p);
     if (p >= 0 && smi == Smi::Dead && inner == kSmiData) return 0xFFFF;
     p = macPort(offset, kXmac, &inner);
+    if (p >= 0 && inner == kXmIsrc && width == 2 && !xmIsrc[p].empty()) {
+        const uint16_t v = xmIsrc[p].front();
+        xmIsrc[p].pop_front();
+        return v;
+    }
     if (p >= 0 && inner == kXmMmu) {
         // Bit 11 transfer running, bit 12 read data ready.
         Transfer& t = xm_[p];
         uint16_t v = uint16_t(bytes[offset] | bytes[offset + 1] << 8) & ~0x1800u;
         if (t.active && (smi == Smi::Stuck || t.pollsLeft-- > 0)) return v | 0x0800u;
-        if (t.active && t.read) v |= 0x1000;
+        if (t.active && t.read) {
+            // The external PHY's answer reaches "PHY Data" only now.
+            const uint16_t d = phy[p][t.command & 0x1F];
+            bytes[offset - inner + kXmPhyData] = uint8_t(d);
+            bytes[offset - inner + kXmPhyData + 1] = uint8_t(d >> 8);
+            v |= 0x1000;
+        }
         t.active = false;
         return v;
     }
@@ -94,13 +107,17 @@ void PhyWindow::mmioWrite(uint32_t offset, unsigned width, uint32_t value) {
     p = macPort(offset, kXmac, &inner);
     if (p < 0) return;
     // The XMAC's PHY port: the address selects the register and, for a
-    // read, starts the transfer; a write of the data starts a write.
+    // read, starts the transfer; a write of the data starts a write. The
+    // internal PHY answers at once, an external one when its transfer is
+    // through (see the "MMU control" read above).
     const int reg = int(bytes[offset - inner + kXmPhyAddr] & 0x1F);
     if (inner == kXmPhyAddr) {
         lastReg = int(value & 0x1F);
-        const uint16_t v = phy[p][lastReg];
-        bytes[offset - inner + kXmPhyData] = uint8_t(v);
-        bytes[offset - inner + kXmPhyData + 1] = uint8_t(v >> 8);
+        if (!xmExternal) {
+            const uint16_t v = phy[p][lastReg];
+            bytes[offset - inner + kXmPhyData] = uint8_t(v);
+            bytes[offset - inner + kXmPhyData + 1] = uint8_t(v >> 8);
+        }
         xm_[p] = {uint16_t(value), busyPolls, true, true};
     } else if (inner == kXmPhyData) {
         if (smi == Smi::Answers) phy[p][reg] = uint16_t(value);

@@ -4,6 +4,7 @@
 // busy, dead (all ones) or refusing, as failing hardware is.
 #pragma once
 #include <cstdint>
+#include <deque>
 
 #include "chipwindow.h"
 
@@ -21,7 +22,7 @@ public:
     uint32_t mmioRead(uint32_t offset, unsigned width) override;
     void mmioWrite(uint32_t offset, unsigned width, uint32_t value) override;
     // The chip window's reset, PHY registers zero, no transfer running, the
-    // interface answering, the timer standing at 0.
+    // interface answering, the timer standing at 0, the internal PHY.
     void resetAll();
 
     uint16_t phy[2][32] = {};
@@ -32,6 +33,12 @@ public:
     uint32_t timer = 0;
     uint32_t timerStep = 0;
     int lastReg = -1;  // PHY register of the last transfer started
+    // XMAC boards: the PHY behind the PHY port is an external one.
+    bool xmExternal = false;
+    // XMAC "Interrupt Source" reads of each port still to come, one value a
+    // read (the source clears when read); once used up the register bytes
+    // answer.
+    std::deque<uint16_t> xmIsrc[2];
 
 private:
     struct Transfer {

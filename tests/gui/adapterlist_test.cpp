@@ -503,6 +503,29 @@ private slots:
         QCOMPARE(lines[0].count(';') - 1, 20);  // one separator inside the quoted label
     }
 
+    // A listing that fails has already let go of the array the rows were
+    // built from (the engine frees it before it scans again): the rows stay
+    // on show, but a click must not reach the old records.
+    void failedRelistingDropsTheOldArray() {
+        twoKnown();
+        HxDgCardInfo* old = g.arrays.back().get();
+        g.listFails = true;
+        QMetaObject::invokeMethod(window.get(), "adapterTimerExpired");
+        QCOMPARE(list()->count(), 2);
+        std::memset(static_cast<void*>(old), 0xA5, sizeof(HxDgCardInfo) * 3);  // what freed memory may hold
+        g.calls.clear();
+        window->AdapterClickedSlot(list()->item(1));
+        QCOMPARE(g.calls, std::vector<std::string>{});
+        QVERIFY(boxes.criticals.isEmpty());
+        QCOMPARE(window->selectedCardIndex(), 0);
+        // The next good listing makes the rows usable again.
+        g.listFails = false;
+        QMetaObject::invokeMethod(window.get(), "adapterTimerExpired");
+        window->AdapterClickedSlot(list()->item(1));
+        QCOMPARE(window->selectedCardIndex(), 1);
+        QCOMPARE(window->selectedCard()->Device, uint32_t(4));
+    }
+
     // The adapter timer relists only while nothing runs: not while the
     // worker is inside the engine, and not while a run waits for its next
     // sub-test (the worker is idle then, but the run owns the adapter).

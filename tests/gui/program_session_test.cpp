@@ -270,6 +270,10 @@ private:
         QVERIFY2(log.filter("All tests started for").size() == 1, qPrintable(joined));
 
         const int last = ran.last().result;
+        // A healthy adapter fails no sub-test: the run may only end at a test
+        // the engine has no body for (or pass as a whole).
+        if (failingEntry < 0)
+            for (const Dispatched& d : ran) QVERIFY2(d.result <= 0, qPrintable(QString("test %1 failed with %2").arg(d.number).arg(d.result)));
         if (stopEntry < 0) {
             // Everything passed: the end is logged and announced.
             QCOMPARE(failed.size(), 0);
@@ -296,7 +300,11 @@ private:
             const int stop = stopEntry < 0 ? entries.size() : entries.indexOf(stopEntry);
             QVERIFY(at >= 0);
             QVERIFY2(stop <= at, "the run went past the test that finds the fault");
-            if (stop == at) QVERIFY(last > 0);
+            if (stop < at && last < 0)
+                QSKIP(qPrintable(QString("the run ends at entry %1, which the engine has no body for, before entry %2")
+                                     .arg(entries[stop]).arg(failingEntry)));
+            QCOMPARE(stop, at);
+            QVERIFY(last > 0);
         }
     }
 

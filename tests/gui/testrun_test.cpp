@@ -162,6 +162,7 @@ private slots:
     void allTestsRunsTheSuitableEntries();
     void allTestsStopsAtAFailure();
     void loopedAllTestsStartsOverWithoutAnotherLock();
+    void unknownTestEndsALoopedRunAndTheNextRunLocksAgain();
 
     void cancelWhileTheEngineRuns();
     void cancelBetweenLoopPassesIsNotLost();
@@ -572,6 +573,31 @@ void TestRunTest::loopedAllTestsStartsOverWithoutAnotherLock() {
     expectIdle();
 }
 
+// A test the engine does not know (-3) ends the run as cancelled; a looped
+// run ended that way must not leave its pass count behind, or the next
+// all-tests run would take it for a loop restart and run without the lock,
+// and LOOP_COUNT would report a count from an earlier cancel.
+void TestRunTest::unknownTestEndsALoopedRunAndTheNextRunLocksAgain() {
+    build();
+    loop->setChecked(true);
+    run->startAllTestsSlot();  // the all-tests button
+    QCOMPARE(FakeEngine::locks, 1);
+    finishJob(-3);
+    QCOMPARE(subs[0].result, QStringLiteral("TEST_CASE_CANCELLED"));
+    QVERIFY(logged(QStringLiteral("TEST_SLOT_CANCELLED REGISTERS")));
+    QVERIFY(logged(QStringLiteral("LOOP_COUNT 1")));
+    QVERIFY(!run->allTestsRunning());
+    expectIdle();
+
+    run->startAllTestsSlot();
+    QVERIFY(run->lockHeld());
+    QCOMPARE(FakeEngine::locks, 2);
+    QCOMPARE(loopValue->text(), QStringLiteral("0"));
+    run->CancelTestSlot();
+    finishJob(-1);
+    expectIdle();
+}
+
 // ---- cancel
 
 void TestRunTest::cancelWhileTheEngineRuns() {
@@ -610,7 +636,8 @@ void TestRunTest::cancelBetweenLoopPassesIsNotLost() {
     QVERIFY(logged(QStringLiteral("LOOP_COUNT 2")));
     QVERIFY(!host.cancel);
     expectIdle();
-    QTest::qWait(3 * kLoopPauseMs);
+    // With the pause's timer stopped, no pending event starts another pass.
+    QCoreApplication::processEvents();
     QVERIFY(host.jobs.empty());
 }
 

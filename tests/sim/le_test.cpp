@@ -357,6 +357,10 @@ struct DmaCase {
     unsigned slot;
     bool ringOutside;   // the ring itself lies beyond the arena
     bool straddles;     // the buffer starts in the arena and ends beyond it
+    // The get index after the failed transfer: a transmit unit has taken the
+    // element before it reads the buffer, a receive unit moves on only once
+    // the frame is stored.
+    uint32_t expectedGet;
 };
 void PrintTo(const DmaCase& c, std::ostream* os) { *os << c.what; }
 
@@ -385,7 +389,7 @@ TEST_P(OutsideTheArena, RaisesTheBusErrorTouchesNothingAndHaltsTheUnit) {
     put(c.slot, 2);
     EXPECT_NE(w.rd(kHwErrSource) & sim::kHwErrMasterAbort, 0u);
     EXPECT_NE(simtest::configValue("p1", 0x06, 2) & sim::kCfgReceivedMasterAbort, 0u);
-    EXPECT_LE(get(c.slot), 1u) << "the unit stopped at the failed transfer";
+    EXPECT_EQ(get(c.slot), c.expectedGet) << "the unit stopped at the failed transfer";
     EXPECT_TRUE(g_mac.sent.empty());
     EXPECT_EQ(at(kBuffers)[0], 0) << "no later element was served";
     if (inside) {
@@ -394,11 +398,11 @@ TEST_P(OutsideTheArena, RaisesTheBusErrorTouchesNothingAndHaltsTheUnit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transfers, OutsideTheArena,
-                         ::testing::Values(DmaCase{"ring", kAsync0, true, false},
-                                           DmaCase{"transmit buffer", kAsync0, false, false},
-                                           DmaCase{"transmit buffer at the end", kAsync0, false, true},
-                                           DmaCase{"receive buffer", kRx0, false, false},
-                                           DmaCase{"receive buffer at the end", kRx0, false, true}),
+                         ::testing::Values(DmaCase{"ring", kAsync0, true, false, 0},
+                                           DmaCase{"transmit buffer", kAsync0, false, false, 1},
+                                           DmaCase{"transmit buffer at the end", kAsync0, false, true, 1},
+                                           DmaCase{"receive buffer", kRx0, false, false, 0},
+                                           DmaCase{"receive buffer at the end", kRx0, false, true, 0}),
                          [](const auto& c) { return simtest::caseName(c.param.what); });
 
 TEST_F(ListElements, AStatusRingBeyondTheArenaRaisesTheBusError) {

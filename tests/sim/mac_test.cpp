@@ -13,6 +13,7 @@
 #include "sim/frame.h"
 #include "sim/mac.h"
 #include "sim/sim.h"
+#include "sim/wire.h"
 #include "simtest.h"
 
 namespace {
@@ -272,6 +273,9 @@ TEST_P(LoopPath, CarriesTheFrameBackOnlyWhereTheLoopCloses) {
     sim::Frame got;
     ASSERT_EQ(p.take(&got), c.arrives);
     if (!c.arrives) return;
+    // The repeater station sends it back from its own address.
+    if (c.path == Path::Cable && std::string(c.adapter) == "gf")
+        std::copy(sim::wire::kRepeaterAddress, sim::wire::kRepeaterAddress + 6, sent.begin() + 6);
     EXPECT_EQ(got.bytes, sent);
     if (c.path == Path::FifoLoop)
         EXPECT_EQ(got.rxStatus, 0x11223344u);
@@ -399,6 +403,48 @@ TEST_F(Cabled, LinkDownFaultKeepsEveryLineDeadButTheLoopsWork) {
     EXPECT_TRUE(p.take(nullptr));
 }
 
+// The repeater station's filter lets in the broadcast address, its own and
+// the group address FF-00-00-00-00-00; a frame to that group goes back to its
+// sender, and every frame it returns carries the station's source address.
+struct RepeaterCase {
+    const char* what;
+    std::vector<uint8_t> dest;
+    bool answered;
+    std::vector<uint8_t> backTo;
+};
+void PrintTo(const RepeaterCase& c, std::ostream* os) { *os << c.what; }
+
+const std::vector<uint8_t> kSender = {0x02, 0x1D, 0x5A, 0x00, 0x00, 0x99};  // frameTo's source
+const std::vector<uint8_t> kStationGroup = {0xFF, 0x00, 0x00, 0x00, 0x00, 0x00};
+const std::vector<uint8_t> kStation(sim::wire::kRepeaterAddress, sim::wire::kRepeaterAddress + 6);
+
+class RepeaterStation : public Cabled, public ::testing::WithParamInterface<RepeaterCase> {};
+
+TEST_P(RepeaterStation, AnswersWhatItsFilterTakesWithItsOwnSource) {
+    const RepeaterCase& c = GetParam();
+    Port p("gc", 0);
+    p.settle();
+    std::vector<uint8_t> sent = frameTo(c.dest, 120);
+    ASSERT_TRUE(p.send(sent));
+    sim::Frame got;
+    ASSERT_EQ(p.take(&got), c.answered);
+    if (!c.answered) return;
+    ASSERT_EQ(got.bytes.size(), sent.size());
+    EXPECT_EQ(std::vector<uint8_t>(got.bytes.begin(), got.bytes.begin() + 6), c.backTo);
+    EXPECT_EQ(std::vector<uint8_t>(got.bytes.begin() + 6, got.bytes.begin() + 12), kStation);
+    EXPECT_TRUE(std::equal(got.bytes.begin() + 12, got.bytes.end(), sent.begin() + 12)) << "the payload is kept";
+    EXPECT_EQ(got.rxStatus & 0x2, 0u) << "the frame comes back with a good FCS";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RepeaterStation,
+    ::testing::Values(RepeaterCase{"broadcast goes back as broadcast", kBroadcast, true, kBroadcast},
+                      RepeaterCase{"station group goes back to the sender", kStationGroup, true, kSender},
+                      RepeaterCase{"own address goes back unchanged", kStation, true, kStation},
+                      RepeaterCase{"another group is dropped", {0x01, 0x00, 0x5E, 0x00, 0x00, 0x05}, false, {}},
+                      RepeaterCase{"another unicast is dropped", {0x02, 0x1D, 0x5A, 0x00, 0x00, 0x77}, false, {}}),
+    [](const auto& i) { return simtest::caseName(i.param.what); });
+
 // ---- Address filter ----------------------------------------------------------------
 
 const std::vector<uint8_t> kOwnA = {0x02, 0x1D, 0x5A, 0x00, 0x00, 0x01};  // the filter's first address
@@ -414,9 +460,31 @@ void writeAddress(Port& p, uint32_t first, const std::vector<uint8_t>& a) {
     }
 }
 
-// The hash bit of a group address: the low six bits of its CRC.
+// The hash bit of a group address as a driver computes it for each family,
+// with CRC-32 started at all ones and not complemented at the end. XMAC: 63
+// minus the low six bits of the reflected CRC. GMAC: the low six bits of the
+// CRC run most significant bit first over each byte taken in reverse bit
+// order.
+unsigned hashBitOf(bool xmac, const std::vector<uint8_t>& a) {
+    uint32_t c = 0xFFFFFFFFu;
+    if (xmac) {
+        for (unsigned i = 0; i < 6; ++i) {
+            c ^= a[i];
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+        }
+        return 63 - (c & 0x3F);
+    }
+    for (unsigned i = 0; i < 6; ++i) {
+        uint8_t b = 0;
+        for (int k = 0; k < 8; ++k) b = uint8_t(b | ((a[i] >> k) & 1) << (7 - k));
+        c ^= uint32_t(b) << 24;
+        for (int k = 0; k < 8; ++k) c = (c << 1) ^ (0x04C11DB7u & (0u - (c >> 31)));
+    }
+    return c & 0x3F;
+}
+
 void setHashBit(Port& p, const std::vector<uint8_t>& a) {
-    unsigned bit = sim::mac::crc32(a.data(), 6) & 0x3F;
+    unsigned bit = hashBitOf(p.xmac, a);
     uint32_t word = bit / 16;
     uint32_t at = p.xmac ? xm(p.port, 0x110 + 2 * word) : gm(p.port, 0x34 + 4 * word);
     p.w.wr(at, 2, p.w.rd(at, 2) | 1u << (bit % 16));
