@@ -86,8 +86,6 @@ public:
     // The descriptor poll timer.
     bool pollRunning = false;
     uint64_t pollStartUs = 0;  // clock time the current count began
-    // Receive frames the faults have taken so far (tests read it).
-    uint32_t faultedFrames = 0;
 
 private:
     friend void bindDescRegister(Reg& r);

@@ -127,15 +127,12 @@ bool runRx(AdapterModel& m, unsigned slot) {
     Frame frame = *f;
     switch (takeRxFault(m)) {
     case RxFault::Drop:
-        ++m.desc.faultedFrames;
         portRxPop(m, port);
         return true;
     case RxFault::Truncate:
-        ++m.desc.faultedFrames;
         frame.bytes.resize(frame.bytes.size() > 4 ? frame.bytes.size() - 4 : 0);
         break;
     case RxFault::Corrupt:
-        ++m.desc.faultedFrames;
         if (frame.bytes.size() > 12) frame.bytes[12] |= 0x40;  // a data line stuck at 1
         break;
     case RxFault::None:

@@ -3,6 +3,7 @@
 #include "engine/probeengine.h"
 #include "enginetest.h"
 #include "lifetest.h"
+#include "machinejson.h"
 #include "sim/sim.h"
 
 namespace desctest {
@@ -46,21 +47,13 @@ const char* adapterName(uint32_t device) {
 }
 
 std::string machine(Cabling cabling) {
-    std::string json = "{\"adapters\": [";
+    std::vector<machinejson::Adapter> adapters;
     for (const Board& b : kBoards) {
-        const std::string dev = std::to_string(b.device);
-        json += std::string(b.device == kX2 ? "" : ",") + "{\"name\": \"" + b.name + "\", \"bus\": 0, \"device\": " +
-                dev + ", \"slot\": " + dev + ", \"chip\": \"" + b.chip + "\", \"ports\": [";
-        for (unsigned p = 0; p < b.ports; ++p)
-            json += std::string(p ? "," : "") + "{\"phy\": \"" + b.phy + "\", \"mac\": \"02:1D:5A:00:0D:" + dev +
-                    std::to_string(p) + "\", \"cable\": \"" + cableOf(b, p, cabling) + "\"}";
-        json += "], \"ip\": {\"address\": \"127.0.61." + dev +
-                "\", \"mask\": \"255.0.0.0\"}, \"instanceId\": \"{6A1F3B20-1D0" + dev +
-                "-4C00-9A00-00005A1D0000}\"}";
+        machinejson::Adapter a{b.name, b.device, b.chip, b.phy, {}};
+        for (unsigned p = 0; p < b.ports; ++p) a.cables.push_back(cableOf(b, p, cabling));
+        adapters.push_back(a);
     }
-    json += "], \"devices\": [{\"name\": \"host\", \"kind\": \"host-bridge\", \"bus\": 0, \"device\": 0, "
-            "\"vendor\": \"0x1C0A\", \"deviceId\": \"0x0100\"}]}";
-    return json;
+    return machinejson::machine(adapters);
 }
 
 void DescMachine::boot(Cabling cabling, uint32_t device) {

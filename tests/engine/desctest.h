@@ -11,10 +11,11 @@
 
 #include "engine/hxdgctx.h"
 #include "lifetest.h"
+#include "loopslots.h"
 
 namespace desctest {
 
-enum class Cabling { Wrap, Repeater, PortToPort, None };
+using loopslots::Cabling;
 
 std::string machine(Cabling cabling);
 

@@ -9,6 +9,7 @@
 #include "engine/hxdgstartbrd.h"
 #include "engine/probeengine.h"
 #include "enginetest.h"
+#include "loopslots.h"
 #include "sim/sim.h"
 
 namespace {
@@ -36,23 +37,9 @@ protected:
 
 std::string tail(const std::string& s) { return s.size() > 3000 ? s.substr(s.size() - 3000) : s; }
 
-struct SlotCase {
-    int number;
-    Cabling cabling;
-};
-
-// Every loopback slot of the test table with the cabling it is made for.
-const SlotCase kSlots[] = {
-    {101, Cabling::Wrap},      {102, Cabling::Wrap},      {103, Cabling::Wrap},      {301, Cabling::Wrap},
-    {302, Cabling::Wrap},      {1601, Cabling::Wrap},     {1602, Cabling::Wrap},     {1603, Cabling::Wrap},
-    {1701, Cabling::Wrap},     {1702, Cabling::Wrap},     {1703, Cabling::Wrap},     {1801, Cabling::PortToPort},
-    {2101, Cabling::Repeater}, {2102, Cabling::Repeater}, {2103, Cabling::Repeater}, {2201, Cabling::Repeater},
-    {2202, Cabling::Repeater}, {2203, Cabling::Repeater},
-};
-
 struct BoardSlot {
     uint32_t device;
-    SlotCase slot;
+    loopslots::Slot slot;
     int result;
 };
 void PrintTo(const BoardSlot& c, std::ostream* os) { *os << desctest::adapterName(c.device) << " " << c.slot.number; }
@@ -60,7 +47,7 @@ void PrintTo(const BoardSlot& c, std::ostream* os) { *os << desctest::adapterNam
 std::vector<BoardSlot> allBoardSlots() {
     std::vector<BoardSlot> v;
     for (uint32_t device : {desctest::kX2, desctest::kG0, desctest::kB2})
-        for (const SlotCase& s : kSlots) {
+        for (const loopslots::Slot& s : loopslots::kSlots) {
             // A wrap plug on a copper 0xB0 port needs PHY support that chip
             // lacks: the test asks for a repeater station instead.
             const bool copperWrapPortA = device == desctest::kG0 && s.number / 100 == 16;

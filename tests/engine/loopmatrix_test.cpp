@@ -12,11 +12,13 @@
 #include "engine/probeengine.h"
 #include "enginetest.h"
 #include "lifetest.h"
+#include "loopslots.h"
+#include "machinejson.h"
 #include "sim/sim.h"
 
 namespace {
 
-enum class Cabling { Wrap, PortToPort, Repeater };
+using loopslots::Cabling;
 
 struct Board {
     const char* name;
@@ -44,40 +46,31 @@ std::string cable(const Board& b, unsigned port, Cabling cabling) {
         if (b.ports < 2) return "wrap";
         return std::string("port:") + b.name + "/" + (port ? "0" : "1");
     case Cabling::Repeater: return "repeater";
+    case Cabling::None: return "none";
     case Cabling::Wrap: break;
     }
     return "wrap";
 }
 
 std::string machine(Cabling cabling) {
-    std::string json = "{\"adapters\": [";
+    std::vector<machinejson::Adapter> adapters;
     for (size_t i = 0; i < sizeof kBoards / sizeof kBoards[0]; ++i) {
         const Board& b = kBoards[i];
-        const std::string dev = std::to_string(2 + i);
-        json += std::string(i ? "," : "") + "{\"name\": \"" + b.name + "\", \"bus\": 0, \"device\": " + dev +
-                ", \"slot\": " + dev + ", \"chip\": \"" + b.chip + "\", \"ports\": [";
-        for (unsigned p = 0; p < b.ports; ++p)
-            json += std::string(p ? "," : "") + "{\"phy\": \"" + b.phy + "\", \"mac\": \"02:1D:5A:00:0E:" + dev +
-                    std::to_string(p) + "\", \"cable\": \"" + cable(b, p, cabling) + "\"}";
-        json += "], \"ip\": {\"address\": \"127.0.71." + dev + "\", \"mask\": \"255.0.0.0\"}, \"instanceId\": " +
-                "\"{6A1F3B20-1E0" + dev + "-4C00-9A00-00005A1E0000}\"}";
+        machinejson::Adapter a{b.name, uint32_t(2 + i), b.chip, b.phy, {}};
+        for (unsigned p = 0; p < b.ports; ++p) a.cables.push_back(cable(b, p, cabling));
+        adapters.push_back(a);
     }
-    return json + "], \"devices\": [{\"name\": \"host\", \"kind\": \"host-bridge\", \"bus\": 0, \"device\": 0, "
-                  "\"vendor\": \"0x1C0A\", \"deviceId\": \"0x0100\"}]}";
+    return machinejson::machine(adapters);
 }
 
-struct Slot {
-    int number;
-    Cabling cabling;
-};
+using loopslots::Slot;
 
-const Slot kSlots[] = {
-    {101, Cabling::Wrap},      {102, Cabling::Wrap},      {103, Cabling::Wrap},      {301, Cabling::Wrap},
-    {302, Cabling::Wrap},      {1601, Cabling::Wrap},     {1602, Cabling::Wrap},     {1603, Cabling::Wrap},
-    {1701, Cabling::Wrap},     {1702, Cabling::Wrap},     {1703, Cabling::Wrap},     {1801, Cabling::PortToPort},
-    {2101, Cabling::Repeater}, {2102, Cabling::Repeater}, {2103, Cabling::Repeater}, {2201, Cabling::Repeater},
-    {2202, Cabling::Repeater}, {2203, Cabling::Repeater}, {708, Cabling::Wrap},
-};
+// The loopback slots and test 708.
+std::vector<Slot> allSlots() {
+    std::vector<Slot> v(std::begin(loopslots::kSlots), std::end(loopslots::kSlots));
+    v.push_back({708, Cabling::Wrap});
+    return v;
+}
 
 struct Cell {
     size_t board;
@@ -100,7 +93,7 @@ int expected(const Cell& c) {
 std::vector<Cell> allCells() {
     std::vector<Cell> cells;
     for (size_t b = 0; b < sizeof kBoards / sizeof kBoards[0]; ++b)
-        for (const Slot& s : kSlots) cells.push_back({b, s});
+        for (const Slot& s : allSlots()) cells.push_back({b, s});
     return cells;
 }
 

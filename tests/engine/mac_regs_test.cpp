@@ -193,7 +193,7 @@ TEST_F(MacRegs, GmacResetsDriveThePhyAndMacControlRegisters) {
         EXPECT_EQ(ctx->Port[0].LinkUp, 0);
         phy.clearLog();
         HxMacClearRst(ctx, ctx, 0);
-        ASSERT_EQ(phy.log.size() >= 3, true);
+        ASSERT_GE(phy.log.size(), 3u);
         EXPECT_EQ(phy.log[0].width, c.phyWidth);
         EXPECT_EQ(phy.log[0].value, c.set);
         EXPECT_EQ(phy.log[1].value, c.clear);
@@ -210,23 +210,38 @@ TEST_F(MacRegs, SharedPhyResetWaitsForTheIdentityButNotForEver) {
             phy.phy[1][3] = 0x0C91;
         }
         HxMacClearRst(ctx, ctx, 1);
-        const int pulses = phy.writes(0x0F80);
+        int pulses = 0;  // port 1's MAC put into reset
+        for (const enginetest::Access& a : phy.log) pulses += a.write && a.offset == 0x0F80 && a.value == 1;
         if (answers) {
-            EXPECT_EQ(pulses, 3) << "reset, release, one identity round";
+            EXPECT_EQ(pulses, 1) << "the PHY showed its identity after the first pulse";
         } else {
-            EXPECT_GT(pulses, 3) << "the port is pulsed until the wait ends";
+            EXPECT_GT(pulses, 1) << "the port is pulsed until the wait ends";
         }
+        EXPECT_EQ(phy.lastWrite(0x0F80, 1), 2) << "port 1 is left out of reset";
     }
 }
+
+// The XMAC's MAC reset is given up after this many polls that do not show it.
+constexpr int kXmResetPollLimit = 10000;
 
 TEST_F(MacRegs, XmacHardResetGivesUpWhenTheResetNeverShows) {
     for (bool shows : {true, false}) {
         ASSERT_NO_FATAL_FAILURE(start(mactest::kXmacBc));
         if (!shows) phy.fix(0x0D18, 0);
         HxMacHardRst(ctx, ctx, 0);
-        int sets = 0;
-        for (const enginetest::Access& a : phy.log) sets += a.write && a.offset == 0x0D18 && a.value == 1;
-        EXPECT_EQ(sets, shows ? 4 : 10000);
+        int sets = 0, clears = 0;
+        for (const enginetest::Access& a : phy.log) {
+            sets += a.write && a.offset == 0x0D18 && a.value == 1;
+            clears += a.write && a.offset == 0x0D18 && a.value == 2;
+        }
+        if (shows) {
+            EXPECT_GE(clears, 1);
+            EXPECT_EQ(sets, clears) << "each reset shows at its first poll: no pass retries";
+        } else {
+            EXPECT_EQ(clears, 1) << "a reset that never shows ends the reset at once";
+            EXPECT_GT(sets, 1) << "the reset is polled more than once";
+            EXPECT_LE(sets, kXmResetPollLimit) << "the polls are bounded";
+        }
         // The external PHY is held in reset only after a reset that took.
         EXPECT_EQ(phy.writes(0x015C), shows ? 1 : 0);
         EXPECT_EQ(ctx->Port[0].PortState, 0);

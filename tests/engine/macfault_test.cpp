@@ -8,6 +8,7 @@
 #include "engine/probeengine.h"
 #include "enginetest.h"
 #include "lifetest.h"
+#include "machinejson.h"
 #include "sim/sim.h"
 
 namespace {
@@ -16,26 +17,10 @@ namespace {
 // PHY; 4: GMAC 0xB1 copper; 5: 0xB3 copper. A wrap plug or a repeater on
 // every port, as the slot needs.
 std::string machine(const char* cable) {
-    struct Board {
-        const char* name;
-        const char* chip;
-        const char* phy;
-    };
-    const Board boards[] = {{"xi", "0x0A", "xmac-internal"},
-                            {"xe", "0x0A", "xmac-external"},
-                            {"g1", "0xB1", "gm-copper"},
-                            {"b3", "0xB3", "gm-copper"}};
-    std::string json = "{\"adapters\": [";
-    for (int i = 0; i < 4; ++i) {
-        const std::string dev = std::to_string(2 + i);
-        json += std::string(i ? "," : "") + "{\"name\": \"" + boards[i].name + "\", \"bus\": 0, \"device\": " + dev +
-                ", \"slot\": " + dev + ", \"chip\": \"" + boards[i].chip + "\", \"ports\": [{\"phy\": \"" +
-                boards[i].phy + "\", \"mac\": \"02:1D:5A:00:0F:" + dev + "0\", \"cable\": \"" + cable +
-                "\"}], \"ip\": {\"address\": \"127.0.81." + dev + "\", \"mask\": \"255.0.0.0\"}, \"instanceId\": " +
-                "\"{6A1F3B20-1F0" + dev + "-4C00-9A00-00005A1F0000}\"}";
-    }
-    return json + "], \"devices\": [{\"name\": \"host\", \"kind\": \"host-bridge\", \"bus\": 0, \"device\": 0, "
-                  "\"vendor\": \"0x1C0A\", \"deviceId\": \"0x0100\"}]}";
+    return machinejson::machine({{"xi", 2, "0x0A", "xmac-internal", {cable}},
+                                 {"xe", 3, "0x0A", "xmac-external", {cable}},
+                                 {"g1", 4, "0xB1", "gm-copper", {cable}},
+                                 {"b3", 5, "0xB3", "gm-copper", {cable}}});
 }
 
 struct FaultCase {

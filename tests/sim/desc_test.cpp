@@ -251,6 +251,66 @@ TEST_F(Descriptors, AFrameWaitsInThePortUntilItsBuffersAreThere) {
     EXPECT_EQ(word(kRing + 40) & (kOwn | 0xFFFF), 50u);
 }
 
+// The receive DMA's faults, seen in host memory and the descriptors: two
+// frames of 150 bytes (0x11, then 0x22) into four buffers of 100 bytes. A
+// counting fault set to 1 takes the first frame only; past-end takes every one.
+struct RxFaultCase {
+    const char* what;
+    const char* fault;  // nullptr: healthy
+    bool firstLost;     // the first frame never reaches host memory
+    uint32_t lastLength;  // the length in the first stored frame's last descriptor
+    uint8_t byte12;       // byte 12 of the first stored frame
+    bool pastEnd;         // 8 bytes written past each frame's end
+};
+void PrintTo(const RxFaultCase& c, std::ostream* os) { *os << c.what; }
+class RxDmaFault : public Descriptors, public ::testing::WithParamInterface<RxFaultCase> {};
+
+TEST_P(RxDmaFault, ShowsInTheStoredBytesAndTheReportedLength) {
+    const RxFaultCase& c = GetParam();
+    use("x1");
+    if (c.fault) sim::setFault(c.fault, 1);
+    buildRing(kRing, 4);
+    for (unsigned i = 0; i < 4; ++i) {
+        give(kRing, i, kStf | kEof, 100);
+        std::memset(at(buffer(kRing, i)), 0xEE, 160);
+    }
+    g_mac.waiting[0].push_back(frameOf(150, 0x11, 0, 0));
+    g_mac.waiting[0].push_back(frameOf(150, 0x22, 0, 0));
+    point(kRx0, kRing);
+    start(kRx0);
+    EXPECT_TRUE(g_mac.waiting[0].empty());
+    const uint8_t fill = c.firstLost ? 0x22 : 0x11;
+    // Each frame: bytes[0, 150 or less) of the frame, then what follows its end.
+    auto checkFrame = [&](unsigned first, uint8_t frameFill, uint32_t lastLength, uint8_t at12, const char* which) {
+        EXPECT_EQ(word(kRing + 40 * first), kPlain | kStf | 100) << which;
+        EXPECT_EQ(word(kRing + 40 * (first + 1)) & (kOwn | kEof | 0xFFFF), kEof | lastLength) << which;
+        const uint8_t* a = at(buffer(kRing, first));
+        const uint8_t* b = at(buffer(kRing, first + 1));
+        for (uint32_t i = 0; i < 100; ++i)
+            ASSERT_EQ(a[i], i == 12 ? at12 : frameFill) << which << " byte " << i;
+        for (uint32_t i = 0; i < lastLength; ++i) ASSERT_EQ(b[i], frameFill) << which << " byte " << 100 + i;
+        static const uint8_t kJunk[8] = {0xDE, 0xAD, 0xBE, 0xEF, 0xDE, 0xAD, 0xBE, 0xEF};
+        for (uint32_t i = 0; i < 8; ++i)
+            EXPECT_EQ(b[lastLength + i], c.pastEnd ? kJunk[i] : 0xEE) << which << ": " << i << " past the end";
+    };
+    checkFrame(0, fill, c.lastLength, c.byte12, "first stored frame");
+    if (c.firstLost) {
+        EXPECT_NE(word(kRing + 80) & kOwn, 0u) << "the lost frame took no buffers";
+        EXPECT_EQ(at(buffer(kRing, 2))[0], 0xEE);
+    } else {
+        checkFrame(2, 0x22, 50, 0x22, "second frame");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RxDmaFault,
+    ::testing::Values(RxFaultCase{"healthy", nullptr, false, 50, 0x11, false},
+                      RxFaultCase{"drop", "x1.desc.rx-drop", true, 50, 0x22, false},
+                      RxFaultCase{"truncate", "x1.desc.rx-truncate", false, 46, 0x11, false},
+                      RxFaultCase{"corrupt", "x1.desc.rx-corrupt", false, 50, 0x51, false},
+                      RxFaultCase{"past end", "x1.desc.rx-past-end", false, 50, 0x11, true}),
+    [](const auto& c) { return simtest::caseName(c.param.what); });
+
 // ---- DMA outside the arena -----------------------------------------------------------
 
 struct DmaCase {

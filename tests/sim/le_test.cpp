@@ -350,6 +350,62 @@ TEST_F(ListElements, AFrameTheMacCannotTakeWaitsInTheUnit) {
     EXPECT_TRUE(w.rd(bmu(kAsync1) + 0x34) & 0x80000000u);
 }
 
+// The receive DMA's faults, seen in host memory and the status ring: two
+// frames of 120 bytes (0x11, then 0x22), each into a set of one 200-byte
+// buffer. A counting fault set to 1 takes the first frame only.
+struct LeRxFaultCase {
+    const char* what;
+    const char* fault;  // nullptr: healthy
+    bool firstLost;     // the first frame never reaches host memory
+    uint16_t length;    // the first stored frame's length in its status element
+    int changedAt;      // the byte of the first stored frame the fault changed, or -1
+};
+void PrintTo(const LeRxFaultCase& c, std::ostream* os) { *os << c.what; }
+class LeRxDmaFault : public ListElements, public ::testing::WithParamInterface<LeRxFaultCase> {};
+
+TEST_P(LeRxDmaFault, ShowsInTheStoredBytesAndTheReportedLength) {
+    const LeRxFaultCase& c = GetParam();
+    if (c.fault) sim::setFault(c.fault, 1);
+    setUpStatus(phys(kStatus), 8);
+    setUpQueue(kRx0, phys(kRing), 16);
+    constexpr uint32_t kStatusA = 0x00780100, kStatusB = 0x00780101;
+    g_mac.waiting[0].push_back({std::vector<uint8_t>(120, 0x11), 0, kStatusA, 0});
+    g_mac.waiting[0].push_back({std::vector<uint8_t>(120, 0x22), 0, kStatusB, 0});
+    for (unsigned i = 0; i < 2; ++i) {
+        std::memset(at(kBuffers + 0x1000 * i), 0x99, 200);
+        write(kRing, i, {phys(kBuffers + 0x1000 * i), 200, 0x80, 0xC1});
+    }
+    put(kRx0, 2);
+    EXPECT_TRUE(g_mac.waiting[0].empty());
+    auto checkFrame = [&](unsigned n, uint8_t fill, uint32_t status, uint16_t length, int changedAt) {
+        const Element e = read(kStatus, n);
+        EXPECT_EQ(e.opcode, 0xE0) << n;
+        EXPECT_EQ(e.data, status) << n << ": the frame stored";
+        EXPECT_EQ(e.length, length) << n << ": the length reported is the length stored";
+        const uint8_t* b = at(kBuffers + 0x1000 * n);
+        for (int i = 0; i < 200; ++i) {
+            const uint8_t want = i >= length ? 0x99 : i == changedAt ? uint8_t(~fill) : fill;
+            ASSERT_EQ(b[i], want) << "frame " << n << " byte " << i;
+        }
+    };
+    checkFrame(0, c.firstLost ? 0x22 : 0x11, c.firstLost ? kStatusB : kStatusA, c.length, c.changedAt);
+    if (c.firstLost) {
+        EXPECT_EQ(read(kStatus, 1).opcode, 0) << "the lost frame is not reported";
+        EXPECT_EQ(get(kRx0), 1u) << "the lost frame took no buffers";
+        EXPECT_EQ(at(kBuffers + 0x1000)[0], 0x99);
+    } else {
+        checkFrame(1, 0x22, kStatusB, 120, -1);
+        EXPECT_EQ(get(kRx0), 2u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LeRxDmaFault,
+                         ::testing::Values(LeRxFaultCase{"healthy", nullptr, false, 120, -1},
+                                           LeRxFaultCase{"drop", "p1.le.rx-drop", true, 120, -1},
+                                           LeRxFaultCase{"truncate", "p1.le.rx-truncate", false, 116, -1},
+                                           LeRxFaultCase{"corrupt", "p1.le.rx-corrupt", false, 120, 60}),
+                         [](const auto& c) { return simtest::caseName(c.param.what); });
+
 // ---- DMA outside the arena -------------------------------------------------------
 
 struct DmaCase {
