@@ -117,6 +117,19 @@ void closeStrays(User& user, QStringList& strays) {
     };
 }
 
+// The step that waits for the run to end and keeps what it left: the log's
+// lines and the results of the shown sub-tests. `allTests`: wait also for
+// the whole "All tests" run to end, not only its current entry.
+User::Step keepOutcome(QStringList& log, QStringList& results, bool allTests = false) {
+    return [&log, &results, allTests](HxDiagMainWindow& w) {
+        if (!idle(w) || (allTests && w.testRun().allTestsRunning())) return false;
+        log = logLines(w);
+        for (int k = 0; k < HxDiagMainWindow::kSubTests; ++k)
+            if (w.subTest(k)->isVisible()) results << w.subTest(k)->resultText();
+        return true;
+    };
+}
+
 }  // namespace
 
 class ProgramSessionTest : public QObject {
@@ -158,13 +171,7 @@ private slots:
         user.steps = {
             started,
             startTest(101),
-            [&](HxDiagMainWindow& w) {
-                if (!idle(w)) return false;
-                log = logLines(w);
-                for (int k = 0; k < HxDiagMainWindow::kSubTests; ++k)
-                    if (w.subTest(k)->isVisible()) results << w.subTest(k)->resultText();
-                return true;
-            },
+            keepOutcome(log, results),
             exitFromMenu(),
         };
         const HxEngineCalls saved = engine();
@@ -210,13 +217,7 @@ private:
                 QTest::mouseClick(w.form().allTestBtn, Qt::LeftButton);
                 return true;
             },
-            [&](HxDiagMainWindow& w) {
-                if (!idle(w) || w.testRun().allTestsRunning()) return false;
-                log = logLines(w);
-                for (int k = 0; k < HxDiagMainWindow::kSubTests; ++k)
-                    if (w.subTest(k)->isVisible()) results << w.subTest(k)->resultText();
-                return true;
-            },
+            keepOutcome(log, results, true),
             exitFromMenu(),
         };
         const HxEngineCalls saved = engine();

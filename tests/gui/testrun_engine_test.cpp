@@ -22,9 +22,13 @@
 #include "messages.h"
 #include "question.h"
 #include "testrun.h"
+#include "testrunfakes.h"
 #include "worker.h"
 
 using namespace hx;
+using fakes::NoDialogs;
+using fakes::SubTestView;
+using fakes::Window;
 
 namespace {
 
@@ -50,66 +54,6 @@ int print(const char* format, ...) {
     va_end(args);
     return 0;
 }
-
-class View : public HxSubTestView {
-public:
-    void setTestName(const QString& n) override { name = n; }
-    QString testName() const override { return name; }
-    void setTestCase(int n) override { number = n; }
-    int testCase() const override { return number; }
-    void setTotalSteps(int) override {}
-    void setProgress(int v) override { progressSeen << v; }
-    void setChecked(bool on) override { checked = on; }
-    bool isChecked() const override { return checked; }
-    void setCheckEnabled(bool) override {}
-    void setResultImage(const QString& p) override { image = p; }
-    void setResultText(const QString& t) override { result = t; }
-    QString resultText() const override { return result; }
-    int fittedNameFontSize() const override { return 9; }
-    void setTestNameFontSize(int) override {}
-    void setShown(bool on) override { shown = on; }
-    bool isShown() const override { return shown; }
-    QString name, image, result;
-    QList<int> progressSeen;
-    int number = 0;
-    bool checked = false, shown = false;
-};
-
-class NoDialogs : public HxLogDialogs {
-public:
-    QString saveFileName(const QString&, const QString&, const QString&) override { return QString(); }
-    QString openFileName(const QString&, const QString&, const QString&) override { return QString(); }
-    int ask(const HxDiagQuestionData&) override { return 2; }
-    void critical(const QString&, const char*) override {}
-    int fileExists(const QString&) override { return 2; }
-    void showLogPage() override {}
-};
-
-class Window : public QObject, public HxTestRunHost {
-public:
-    const TestRecord* testInfo(int number) const override { return number == 1 ? &entry : nullptr; }
-    std::optional<QVector<int>> adapterTests(const QString&) const override { return QVector<int>{1}; }
-    QString underBasePath(const QString& f) const override { return f; }
-    bool advancedMode() const override { return false; }
-    bool selectedCardAsfCapable() const override { return false; }
-    QString programTitle() const override { return QString(); }
-    void enableControls(bool) override {}
-    void showTestPage() override {}
-    void queueTestJob(int number, HxSubTestView* widget) override { worker->append(number, widget); }
-    void setCancelFlag(bool on) override { cancel = on; }
-    bool engineBusy() const override { return busy; }
-    void critical(const QString&) override {}
-    int ask(const HxDiagQuestionData&) override { return 1; }
-
-    TestRecord entry;
-    HxWorkerThread* worker = nullptr;
-    std::atomic<bool> cancel{false}, busy{false};
-    HxDiagJob* currentJob = nullptr;
-    HxDiagEventHandlers handlers;
-
-protected:
-    void customEvent(QEvent* e) override { dispatchDiagEvent(e, handlers); }
-};
 
 }  // namespace
 
@@ -144,8 +88,9 @@ void TestRunEngineTest::progressSweepPasses() {
     HxQuestionChannel questions;
     HxWorkerThread worker;
     window.worker = &worker;
-    window.entry.testName = QStringLiteral("PROGRESS");
-    window.entry.subTests.append({QStringLiteral("SWEEP"), QString(), 1901});
+    TestRecord& entry = window.tests[1];
+    entry.testName = QStringLiteral("PROGRESS");
+    entry.subTests.append({QStringLiteral("SWEEP"), QString(), 1901});
     HxWorkerLinks links;
     links.cancel = &window.cancel;
     links.engineBusy = &window.busy;
@@ -160,7 +105,7 @@ void TestRunEngineTest::progressSweepPasses() {
     worker.setRunOptions(&options);
 
     QWidget page;
-    std::array<View, kSubTestWidgets> views{};
+    std::array<SubTestView, kSubTestWidgets> views{};
     HxTestPageWidgets w;
     w.list = new QTreeWidget(&page);
     w.baseBox = new QGroupBox(&page);

@@ -22,8 +22,11 @@
 #include "log.h"
 #include "logoutput.h"
 #include "testrun.h"
+#include "testrunfakes.h"
 
 using namespace hx;
+using fakes::NoDialogs;
+using fakes::SubTestView;
 
 namespace {
 
@@ -37,30 +40,6 @@ struct FakeEngine {
 int FakeEngine::locks = 0;
 int FakeEngine::unlocks = 0;
 int FakeEngine::cancels = 0;
-
-class FakeSubTest : public HxSubTestView {
-public:
-    void setTestName(const QString& n) override { name = n; }
-    QString testName() const override { return name; }
-    void setTestCase(int n) override { number = n; }
-    int testCase() const override { return number; }
-    void setTotalSteps(int s) override { steps = s; }
-    void setProgress(int v) override { progress = v; }
-    void setChecked(bool on) override { checked = on; }
-    bool isChecked() const override { return checked; }
-    void setCheckEnabled(bool on) override { checkEnabled = on; }
-    void setResultImage(const QString& p) override { image = p; }
-    void setResultText(const QString& t) override { result = t; }
-    QString resultText() const override { return result; }
-    int fittedNameFontSize() const override { return fitted; }
-    void setTestNameFontSize(int p) override { fontSize = p; }
-    void setShown(bool on) override { shown = on; }
-    bool isShown() const override { return shown; }
-
-    QString name, image, result;
-    int number = 0, steps = 0, progress = -1, fitted = 10, fontSize = 0;
-    bool checked = false, checkEnabled = true, shown = false;
-};
 
 struct Job {
     int number;
@@ -109,16 +88,6 @@ public:
     int enableCalls = 0, testPageShown = 0;
     std::deque<Job> jobs;
     QStringList criticals, asked;
-};
-
-class NoDialogs : public HxLogDialogs {
-public:
-    QString saveFileName(const QString&, const QString&, const QString&) override { return QString(); }
-    QString openFileName(const QString&, const QString&, const QString&) override { return QString(); }
-    int ask(const HxDiagQuestionData&) override { return 2; }
-    void critical(const QString&, const char*) override {}
-    int fileExists(const QString&) override { return 2; }
-    void showLogPage() override {}
 };
 
 TestRecord test(const char* name, int allTests, int loop, QVector<int> subNumbers, int advanced = 0) {
@@ -192,7 +161,7 @@ private:
     QMenu* menu = nullptr;
     QActionGroup* group = nullptr;
     QListWidget* logList = nullptr;
-    std::array<FakeSubTest, kSubTestWidgets> subs;
+    std::array<SubTestView, kSubTestWidgets> subs;
     FakeHost host;
     NoDialogs dialogs;
     std::unique_ptr<HxLog> log;
@@ -314,7 +283,7 @@ void TestRunTest::expectIdle() {
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(host.controlsEnabled);
     QVERIFY(host.jobs.empty());
-    for (const FakeSubTest& s : subs) QVERIFY(s.checkEnabled);
+    for (const SubTestView& s : subs) QVERIFY(s.checkEnabled);
 }
 
 // ---- the list

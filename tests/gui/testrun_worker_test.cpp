@@ -23,9 +23,13 @@
 #include "logoutput.h"
 #include "question.h"
 #include "testrun.h"
+#include "testrunfakes.h"
 #include "worker.h"
 
 using namespace hx;
+using fakes::NoDialogs;
+using fakes::SubTestView;
+using fakes::Window;
 
 namespace {
 
@@ -74,75 +78,6 @@ int32_t cancelTest() { return g_engineCancel = true, 0; }
 int32_t lock() { return ++g_locks, 0; }
 int32_t unlock() { return ++g_unlocks, 0; }
 
-class View : public HxSubTestView {
-public:
-    void setTestName(const QString& n) override { name = n; }
-    QString testName() const override { return name; }
-    void setTestCase(int n) override { number = n; }
-    int testCase() const override { return number; }
-    void setTotalSteps(int) override {}
-    void setProgress(int v) override { progress = v; }
-    void setChecked(bool on) override { checked = on; }
-    bool isChecked() const override { return checked; }
-    void setCheckEnabled(bool) override {}
-    void setResultImage(const QString& p) override { image = p; }
-    void setResultText(const QString& t) override { result = t; }
-    QString resultText() const override { return result; }
-    int fittedNameFontSize() const override { return 9; }
-    void setTestNameFontSize(int) override {}
-    void setShown(bool on) override { shown = on; }
-    bool isShown() const override { return shown; }
-    QString name, image, result;
-    int number = 0, progress = 0;
-    bool checked = false, shown = false;
-};
-
-class NoDialogs : public HxLogDialogs {
-public:
-    QString saveFileName(const QString&, const QString&, const QString&) override { return QString(); }
-    QString openFileName(const QString&, const QString&, const QString&) override { return QString(); }
-    int ask(const HxDiagQuestionData&) override { return 2; }
-    void critical(const QString&, const char*) override {}
-    int fileExists(const QString&) override { return 2; }
-    void showLogPage() override {}
-};
-
-// The window: the run's host, the worker's receiver and links.
-class Window : public QObject, public HxTestRunHost {
-public:
-    const TestRecord* testInfo(int number) const override {
-        auto it = tests.find(number);
-        return it == tests.end() ? nullptr : &it->second;
-    }
-    std::optional<QVector<int>> adapterTests(const QString&) const override { return QVector<int>{1}; }
-    QString underBasePath(const QString& f) const override { return f; }
-    bool advancedMode() const override { return false; }
-    bool selectedCardAsfCapable() const override { return false; }
-    QString programTitle() const override { return QString(); }
-    void enableControls(bool on) override { controlsEnabled = on; }
-    void showTestPage() override {}
-    void queueTestJob(int number, HxSubTestView* widget) override { worker->append(number, widget); }
-    void setCancelFlag(bool on) override { cancel = on; }
-    bool engineBusy() const override { return busy; }
-    void critical(const QString&) override {}
-    int ask(const HxDiagQuestionData&) override { return 1; }
-
-    std::map<int, TestRecord> tests;
-    HxWorkerThread* worker = nullptr;
-    std::atomic<bool> cancel{false}, busy{false};
-    HxDiagJob* currentJob = nullptr;
-    bool controlsEnabled = true;
-    HxDiagEventHandlers handlers;
-    bool showQuestions = true;
-    QStringList questionsShown;
-
-protected:
-    void customEvent(QEvent* e) override {
-        if (!showQuestions && e->type() == QEvent::Type(QuestionEvent)) return;  // a box that never closes
-        dispatchDiagEvent(e, handlers);
-    }
-};
-
 }  // namespace
 
 class TestRunWorkerTest : public QObject {
@@ -159,7 +94,7 @@ private:
     bool idle() const { return !run->testRunning() && !QApplication::overrideCursor(); }
 
     std::unique_ptr<QWidget> page;
-    std::array<View, kSubTestWidgets> views;
+    std::array<SubTestView, kSubTestWidgets> views;
     std::unique_ptr<Window> window;
     std::unique_ptr<HxWorkerThread> worker;
     std::unique_ptr<HxQuestionChannel> questions;
