@@ -29,6 +29,45 @@ bool parseNumberText(const std::string& s, uint64_t* out) {
     return *end == '\0';
 }
 
+// "line:column" of the character at 0-based `offset` in `text`.
+std::string lineAndColumn(const std::string& text, size_t offset) {
+    size_t end = std::min(offset, text.size());
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+// The library's tree builder, except that every error the parser meets (a
+// syntax error, and a number beyond a double such as 1e400, which the
+// library reports as out_of_range without a position) becomes a description
+// error at the place where the parser stood.
+class PlacingTreeBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+public:
+    PlacingTreeBuilder(Json* tree, const std::string& text, const std::string& file)
+        : json_sax_dom_parser(*tree, true), text_(text), file_(file) {}
+
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& /*token*/, const Exception& e) {
+        // `position` counts the characters read, the offending one included.
+        std::string place = lineAndColumn(text_, position == 0 ? 0 : position - 1);
+        if (e.id == kNumberOverflow)
+            failAt(file_, place, "a number that a double can hold (" + std::string(e.what()) + ")");
+        failAt(file_, place, "valid JSON (" + std::string(e.what()) + ")");
+    }
+
+private:
+    static constexpr int kNumberOverflow = 406;
+    const std::string& text_;
+    const std::string& file_;
+};
+
 }  // namespace
 
 DescriptionError::DescriptionError(const std::string& file, const std::string& place, const std::string& expected)
@@ -40,22 +79,15 @@ void failAt(const std::string& file, const std::string& place, const std::string
 }
 
 Json parseJsonText(const std::string& text, const std::string& file) {
+    Json root;
+    PlacingTreeBuilder builder(&root, text, file);
     try {
-        return Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        // e.byte is the 1-based position of the offending character.
-        size_t end = e.byte == 0 ? 0 : std::min<size_t>(e.byte - 1, text.size());
-        size_t line = 1, column = 1;
-        for (size_t i = 0; i < end; ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        failAt(file, std::to_string(line) + ":" + std::to_string(column), "valid JSON (" + std::string(e.what()) + ")");
+        Json::sax_parse(text, &builder);
+    } catch (const Json::exception& e) {
+        // Whatever else the library throws is still this file's fault.
+        failAt(file, "/", "valid JSON (" + std::string(e.what()) + ")");
     }
+    return root;
 }
 
 std::string jsonPointerKey(const std::string& key) {

@@ -95,6 +95,30 @@ TEST(Description, SyntaxErrorIsPlacedAtLineAndColumn) {
     }
 }
 
+// Texts the JSON library refuses for other reasons than syntax: each is still
+// this file's error, placed (as a syntax error is) at the end of the token.
+TEST(Description, NumbersBeyondADoubleArePlaced) {
+    struct Case {
+        std::string text;
+        const char* place;
+    };
+    const Case cases[] = {
+        {"{\"adapters\": 1e400}", "1:18"},
+        {"{\n  \"faults\": {\"admin.denied\": -2e999}\n}", "2:35"},
+        {"{\"adapters\": [" + std::string(400, '9') + "]}", "1:414"},
+    };
+    for (const Case& c : cases) {
+        try {
+            sim::parseDescription(c.text, "huge.json");
+            ADD_FAILURE() << "accepted " << c.text;
+        } catch (const sim::DescriptionError& e) {
+            EXPECT_EQ(e.file(), "huge.json");
+            EXPECT_EQ(e.place(), c.place) << c.text;
+            EXPECT_NE(e.expected().find("a double can hold"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(Description, MissingFileIsNamed) {
     try {
         sim::bootFromFile("/nonexistent/machine.json");
