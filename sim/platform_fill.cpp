@@ -1,6 +1,7 @@
 #include "sim/platform_fill.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -152,8 +153,44 @@ void persistValue(void* ctx, plat::RegRoot root, const char* path, const char* n
     savePersisted(*m);
 }
 
+// One saved value, checked field by field; empty `problem` when usable.
+struct SavedValue {
+    bool hklm = false;
+    std::string path, name, bytes;
+    uint32_t type = 0;
+    std::string problem;
+};
+
+SavedValue savedValue(const Json& v) {
+    SavedValue out;
+    auto textField = [&](const char* key, std::string* to) {
+        auto it = v.find(key);
+        if (it == v.end() || !it->is_string()) return false;
+        *to = it->get<std::string>();
+        return true;
+    };
+    std::string root, data;
+    if (!v.is_object())
+        out.problem = "not an object";
+    else if (!textField("root", &root) || (root != "HKLM" && root != "HKCU"))
+        out.problem = "\"root\" is not \"HKLM\" or \"HKCU\"";
+    else if (!textField("path", &out.path))
+        out.problem = "\"path\" is not a text";
+    else if (!textField("name", &out.name))
+        out.problem = "\"name\" is not a text";
+    else if (!v.contains("type") || !v["type"].is_number_unsigned() || v["type"].get<uint64_t>() > UINT32_MAX)
+        out.problem = "\"type\" is not a number of 32 bits";
+    else if (!textField("data", &data) || !bytesOf(data, &out.bytes))
+        out.problem = "\"data\" is not a text of hexadecimal byte pairs";
+    if (!out.problem.empty()) return out;
+    out.hklm = root == "HKLM";
+    out.type = v["type"].get<uint32_t>();
+    return out;
+}
+
 // Puts the values users wrote back into the registry. State that cannot be
-// read is reported and left out: the machine still starts.
+// read is reported and left out: the machine still starts, with the other
+// values.
 void loadPersisted(Machine& m) {
     std::string file = statePath(m.stateDir, kRegistryFile), text;
     if (!readStateFile(file, &text)) return;
@@ -163,17 +200,16 @@ void loadPersisted(Machine& m) {
         return;
     }
     std::lock_guard<std::mutex> lock(g_persistMutex);
-    for (const Json& v : values) {
-        std::string bytes;
-        if (!v.is_object() || !v.value("path", Json()).is_string() || !v.value("name", Json()).is_string() ||
-            !v.value("type", Json()).is_number_unsigned() || !bytesOf(v.value("data", std::string()), &bytes))
+    for (size_t i = 0; i < values.size(); ++i) {
+        SavedValue sv = savedValue(values[i]);
+        if (!sv.problem.empty()) {
+            fprintf(stderr, "nicprobe machine: ignoring entry %zu of %s: %s\n", i, file.c_str(), sv.problem.c_str());
             continue;
-        bool hklm = v.value("root", std::string()) == "HKLM";
-        std::string path = v["path"], name = v["name"];
-        plat::regPut(hklm ? plat::RegRoot::LocalMachine : plat::RegRoot::CurrentUser, path.c_str(), name.c_str(),
-                     v["type"].get<uint32_t>(), bytes);
-        m.persistedRegistry[std::string(hklm ? "HKLM" : "HKCU") + "\\" + plat::lowerText(path) + "\\" +
-                            plat::lowerText(name)] = v.dump();
+        }
+        plat::regPut(sv.hklm ? plat::RegRoot::LocalMachine : plat::RegRoot::CurrentUser, sv.path.c_str(),
+                     sv.name.c_str(), sv.type, sv.bytes);
+        m.persistedRegistry[std::string(sv.hklm ? "HKLM" : "HKCU") + "\\" + plat::lowerText(sv.path) + "\\" +
+                            plat::lowerText(sv.name)] = values[i].dump();
     }
 }
 

@@ -92,6 +92,38 @@ TEST_F(Persist, CrashBeforeRenameLeavesTheOldContentsWhole) {
     EXPECT_EQ(fileText(file)[0xF0], 'C');
 }
 
+// A registry.json entry that does not have the shape the machine writes is
+// reported and left out; the machine starts with the entries that are sound.
+TEST_F(Persist, BadRegistryEntriesAreLeftOut) {
+    const char* const good =
+        R"({"root": "HKLM", "path": "Software\\FELDRUN\\HWACCESS\\Parameters", "name": "DebugLevel",)"
+        R"( "type": 4, "data": "05000000"})";
+    const char* const bad[] = {
+        R"(5)",
+        R"({"root": 5, "path": "a", "name": "b", "type": 4, "data": "00"})",
+        R"({"root": "HKLM", "path": ["a"], "name": "b", "type": 4, "data": "00"})",
+        R"({"root": "HKLM", "path": "a", "name": null, "type": 4, "data": "00"})",
+        R"({"root": "HKLM", "path": "a", "name": "b", "type": "4", "data": "00"})",
+        R"({"root": "HKLM", "path": "a", "name": "b", "type": -1, "data": "00"})",
+        R"({"root": "HKLM", "path": "a", "name": "b", "type": 4294967300, "data": "00"})",
+        R"({"root": "HKLM", "path": "a", "name": "b", "type": 4, "data": 5})",
+        R"({"root": "HKLM", "path": "a", "name": "b", "type": 4, "data": "0g"})",
+        R"({"root": "HKLM", "path": "a", "name": "b", "type": 4})",
+    };
+    for (const char* entry : bad) {
+        std::ofstream(dir_ + "/registry.json") << "[" << entry << ",\n" << good << "]\n";
+        ASSERT_NO_THROW(sim::bootFromText(simtest::kMachine, dir_)) << entry;
+        plat::RegKey* k = nullptr;
+        ASSERT_EQ(plat::regOpenKey(plat::RegRoot::LocalMachine, "Software\\FELDRUN\\HWACCESS\\Parameters", false, &k),
+                  0u) << entry;
+        uint32_t got = 0, size = 4, type = 0;
+        EXPECT_EQ(plat::regQueryValue(k, "DebugLevel", &type, &got, &size), 0u) << entry;
+        EXPECT_EQ(got, 5u) << entry;
+        plat::regCloseKey(k);
+        EXPECT_NE(plat::regOpenKey(plat::RegRoot::LocalMachine, "a", false, &k), 0u) << "left out: " << entry;
+    }
+}
+
 TEST_F(Persist, StateFileOfAnotherSizeIsNotTaken) {
     std::ofstream(dir_ + "/vpd-g1.bin", std::ios::binary) << "short";
     sim::bootFromText(simtest::kMachine, dir_);
