@@ -90,10 +90,10 @@ void ConfigSpace::runAction(const CfgReg& reg, uint32_t before) {
         uint32_t address = now & kVpdAddressMask;
         uint32_t data = reg.offset + kVpdDataDistance;
         // The transfer is done at once; software sees the flag flip on its
-        // next read, as it would after the EEPROM's own delay.
+        // next read, as it would after the EEPROM's own delay. A write the
+        // EEPROM could not keep never completes: the flag stays set.
         if (now & kVpdFlag) {
-            vpd_->write32(address, value(data, 4));
-            setValue(reg.offset, 2, address);
+            if (vpd_->write32(address, value(data, 4))) setValue(reg.offset, 2, address);
         } else {
             setValue(data, 4, vpd_->read32(address));
             setValue(reg.offset, 2, address | kVpdFlag);

@@ -35,7 +35,9 @@ class VpdStore {
 public:
     virtual ~VpdStore() = default;
     virtual uint32_t read32(uint32_t address) = 0;
-    virtual void write32(uint32_t address, uint32_t value) = 0;
+    // False when the cells did not take the value for good (the non-volatile
+    // copy could not be written): the transfer then does not complete.
+    virtual bool write32(uint32_t address, uint32_t value) = 0;
     // An EEPROM that no longer answers: a transfer started on it never
     // completes, so the flag stays as software wrote it.
     virtual bool hung() const { return false; }

@@ -60,9 +60,17 @@ std::vector<std::string> adapterNames(const MachineDesc& d) {
     return names;
 }
 
+// The state directory, made when missing. One that someone else could write
+// into is refused before anything in it is read.
+std::string usableStateDir(const std::string& dir) {
+    makeStateDir(dir);
+    std::string problem = stateDirProblem(dir);
+    if (!problem.empty()) throw StateDirError(dir, problem);
+    return dir;
+}
+
 void install(std::unique_ptr<Machine> m) {
     std::lock_guard<std::mutex> boot(g_bootMutex);
-    makeStateDir(m->stateDir);
     removeStaleTemporaries(m->stateDir);
     {
         std::lock_guard<std::mutex> bus(busMutex());
@@ -78,7 +86,18 @@ void install(std::unique_ptr<Machine> m) {
 
 // Installed when the library loads: the first platform entry that needs the
 // machine boots the default description. A machine a test booted first
-// stays; a bad description stops the program with its message.
+// stays; a bad description or a refused state directory stops the program
+// with its message.
+[[noreturn]] void stopAtBoot(const char* what, const std::exception& e) {
+    fprintf(stderr, "nicprobe: %s: %s\n", what, e.what());
+    // The first platform entry can come from inside a library call that
+    // holds the shared section's lock (a session starting), and the
+    // libraries' unload steps take that lock again: end the process
+    // without them, as there is no machine for them to release anything on.
+    std::fflush(stderr);
+    _exit(2);
+}
+
 void bootHook() {
     {
         std::lock_guard<std::mutex> boot(g_bootMutex);
@@ -87,13 +106,9 @@ void bootHook() {
     try {
         bootFromFile(defaultDescriptionPath());
     } catch (const DescriptionError& e) {
-        fprintf(stderr, "nicprobe: machine description: %s\n", e.what());
-        // The first platform entry can come from inside a library call that
-        // holds the shared section's lock (a session starting), and the
-        // libraries' unload steps take that lock again: end the process
-        // without them, as there is no machine for them to release anything on.
-        std::fflush(stderr);
-        _exit(2);
+        stopAtBoot("machine description", e);
+    } catch (const StateDirError& e) {
+        stopAtBoot("machine state", e);
     }
 }
 
@@ -115,6 +130,11 @@ NetDriver* netDriverOf(const std::string& adapter) {
 }
 
 }  // namespace
+
+StateDirError::StateDirError(const std::string& dir, const std::string& problem)
+    : std::runtime_error(dir + ": refused as the state directory: " + problem +
+                         " (it must be a directory of this user that only the user can write)"),
+      dir_(dir) {}
 
 Machine::Machine() = default;
 Machine::~Machine() = default;
@@ -149,7 +169,7 @@ uint32_t memBarBase(const PciFunction& f) {
 
 void bootFromText(const std::string& json, const std::string& stateDir) {
     MachineDesc d = parseDescription(json, "(text)");
-    std::string dir = stateDir.empty() ? envOr("NICPROBE_STATE_DIR", "state") : stateDir;
+    std::string dir = usableStateDir(stateDir.empty() ? envOr("NICPROBE_STATE_DIR", "state") : stateDir);
     install(buildMachine(std::move(d), dir));
 }
 
@@ -157,7 +177,8 @@ void bootFromFile(const std::string& path) {
     std::string text;
     if (!readStateFile(path, &text)) failUnreadable(path);
     MachineDesc d = parseDescription(text, path);
-    install(buildMachine(std::move(d), envOr("NICPROBE_STATE_DIR", directoryOf(path) + "/state")));
+    std::string dir = usableStateDir(envOr("NICPROBE_STATE_DIR", directoryOf(path) + "/state"));
+    install(buildMachine(std::move(d), dir));
 }
 
 const MachineDesc& description() { return machine().desc; }

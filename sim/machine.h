@@ -25,7 +25,7 @@ public:
     Eeprom(std::vector<uint8_t> bytes, std::string file, std::string adapter)
         : bytes_(std::move(bytes)), file_(std::move(file)), adapter_(std::move(adapter)) {}
     uint32_t read32(uint32_t address) override;
-    void write32(uint32_t address, uint32_t value) override;
+    bool write32(uint32_t address, uint32_t value) override;
     bool hung() const override;  // the fault "<adapter>.vpd.stuck"
     const std::vector<uint8_t>& bytes() const { return bytes_; }
 

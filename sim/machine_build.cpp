@@ -186,10 +186,11 @@ uint32_t Eeprom::read32(uint32_t address) {
 }
 
 // Each write goes to the state directory at once: the EEPROM is
-// non-volatile, and what a user wrote is there after a restart.
-void Eeprom::write32(uint32_t address, uint32_t value) {
+// non-volatile, and what a user wrote is there after a restart. A write that
+// does not reach the file is one the EEPROM did not finish.
+bool Eeprom::write32(uint32_t address, uint32_t value) {
     for (uint32_t i = 0; i < 4; ++i) bytes_[(address + i) % bytes_.size()] = uint8_t(value >> (8 * i));
-    writeStateFile(file_, std::string(bytes_.begin(), bytes_.end()));
+    return writeStateFile(file_, std::string(bytes_.begin(), bytes_.end()));
 }
 
 bool Eeprom::hung() const { return faultOn(adapter_ + ".vpd.stuck"); }

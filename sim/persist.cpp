@@ -5,9 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "sim/faults.h"
 
@@ -15,6 +20,42 @@ namespace sim {
 namespace {
 
 constexpr const char* kTempMark = ".tmp.";
+
+// Held by every write of this process and by the boot's sweep: while the
+// sweep runs, no temporary of this process is pending, so one it finds was
+// left by an earlier write that failed.
+std::mutex& writeMutex() {
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
+
+std::string temporaryOf(const std::string& path) { return path + kTempMark + std::to_string(::getpid()); }
+
+// The writer's process id in a temporary's name, 0 when the name has none.
+pid_t writerOf(const char* name) {
+    const char* mark = nullptr;
+    for (const char* p = std::strstr(name, kTempMark); p; p = std::strstr(p + 1, kTempMark)) mark = p;
+    if (!mark) return 0;
+    const char* digits = mark + std::strlen(kTempMark);
+    if (*digits < '1' || *digits > '9') return 0;
+    char* end = nullptr;
+    long pid = std::strtol(digits, &end, 10);
+    return *end == '\0' && pid > 0 && pid <= INT32_MAX ? pid_t(pid) : 0;
+}
+
+bool writerGone(pid_t pid) { return pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH); }
+
+// The temporary, created exclusively, owner-only and never through a link.
+// Under the name there can only be a leftover of an earlier failed write of
+// this process (its pid is in the name, and no write of it is pending) or
+// something planted: it is removed (a link itself, not what it points to)
+// and the file created once more.
+int createTemporary(const std::string& temp) {
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(temp.c_str(), kFlags, 0600);
+    if (fd < 0 && errno == EEXIST && ::unlink(temp.c_str()) == 0) fd = ::open(temp.c_str(), kFlags, 0600);
+    return fd;
+}
 
 bool writeAll(int fd, const std::string& bytes) {
     size_t done = 0;
@@ -50,17 +91,30 @@ bool makeStateDir(const std::string& dir) {
     return true;
 }
 
+std::string stateDirProblem(const std::string& dir) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0) return errno == ENOENT ? "" : std::string("cannot be examined: ") + strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return "is not a directory";
+    if (st.st_uid != ::geteuid()) return "belongs to another user";
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) return "can be written by its group or by others";
+    return "";
+}
+
 void removeStaleTemporaries(const std::string& dir) {
+    std::lock_guard<std::mutex> lock(writeMutex());
     DIR* d = ::opendir(dir.c_str());
     if (!d) return;
-    while (dirent* e = ::readdir(d))
-        if (std::strstr(e->d_name, kTempMark)) ::unlink(statePath(dir, e->d_name).c_str());
+    while (dirent* e = ::readdir(d)) {
+        pid_t writer = writerOf(e->d_name);
+        if (writer != 0 && writerGone(writer)) ::unlink(statePath(dir, e->d_name).c_str());
+    }
     ::closedir(d);
 }
 
 bool writeStateFile(const std::string& path, const std::string& bytes) {
-    std::string temp = path + kTempMark + std::to_string(::getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::lock_guard<std::mutex> lock(writeMutex());
+    std::string temp = temporaryOf(path);
+    int fd = createTemporary(temp);
     if (fd < 0) {
         complain("write", temp);
         return false;

@@ -27,10 +27,22 @@ private:
     std::string file_, place_, expected_;
 };
 
+// A state directory that cannot be trusted with the machine's non-volatile
+// contents (someone else could write into it): names it and why.
+class StateDirError : public std::runtime_error {
+public:
+    StateDirError(const std::string& dir, const std::string& problem);
+    const std::string& dir() const { return dir_; }
+
+private:
+    std::string dir_;
+};
+
 // Replace the machine (clears the platform's tables and fills them anew).
 // `stateDir` holds the non-volatile contents; empty means NICPROBE_STATE_DIR,
-// else "state" in the current directory. Throws DescriptionError and leaves
-// the old machine in place when the description is bad.
+// else "state" in the current directory (made when missing). Throws
+// DescriptionError when the description is bad and StateDirError when the
+// state directory is refused; either leaves the old machine in place.
 void bootFromText(const std::string& json, const std::string& stateDir);
 // The state directory is NICPROBE_STATE_DIR, else "state" beside the file.
 void bootFromFile(const std::string& path);

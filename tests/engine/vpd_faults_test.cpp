@@ -2,8 +2,13 @@
 // format, a wrong checksum, an EEPROM that never answers; and the transfers'
 // bounds at the EEPROM's end. A bad image is an answer (VPD_FATAL_ERROR),
 // never a read or write outside the image, and nothing is written back.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "engine/hxdglist.h"
@@ -159,6 +164,23 @@ TEST_F(Vpd, AStuckFlagEndsEachWaitAfterASecond) {
     int32_t len = sizeof value;
     EXPECT_EQ(HxDgVpdRead("V1", value, &len), HXDG_EVERYTHING_OK);
     EXPECT_STREQ(value, "first");
+}
+
+// A change the EEPROM cannot keep (its file in the state directory cannot be
+// replaced) is an error, not a success with nothing kept; once the file can
+// be written again the next change lands there.
+TEST_F(Vpd, AChangeThatCannotBeKeptIsAnError) {
+    ASSERT_TRUE(select(kG1));
+    const std::string file = sim::stateDir() + "/vpd-g1.bin";
+    std::remove(file.c_str());
+    ASSERT_EQ(mkdir(file.c_str(), 0700), 0) << "a directory where the EEPROM's file goes: the rename fails";
+    EXPECT_EQ(HxDgVpdWrite("V1", "changed"), HXDG_VPD_WRITE_TIMEOUT);
+    EXPECT_EQ(HxDgVpdDelete("YA"), HXDG_VPD_WRITE_TIMEOUT);
+    ASSERT_EQ(rmdir(file.c_str()), 0);
+    EXPECT_EQ(HxDgVpdWrite("V1", "again"), HXDG_EVERYTHING_OK);
+    std::ifstream in(file, std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(kept.find("again"), std::string::npos) << "the file holds the change";
 }
 
 // Transfers stop at the EEPROM's end; a write of part of a dword keeps the

@@ -2,7 +2,10 @@
 // middle of writing them leaves the old contents whole.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -122,6 +125,87 @@ TEST_F(Persist, BadRegistryEntriesAreLeftOut) {
         plat::regCloseKey(k);
         EXPECT_NE(plat::regOpenKey(plat::RegRoot::LocalMachine, "a", false, &k), 0u) << "left out: " << entry;
     }
+}
+
+// A boot removes the temporaries of writers that are gone (a dead process,
+// and this process, which writes nothing while it boots) and keeps those of a
+// process still running, whose rename would otherwise fail.
+TEST_F(Persist, BootKeepsTheTemporariesOfLiveWriters) {
+    pid_t live = fork();
+    if (live == 0) {
+        pause();
+        _exit(0);
+    }
+    pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+    const std::string liveTemp = "vpd-g1.bin.tmp." + std::to_string(live);
+    const std::string deadTemp = "vpd-g1.bin.tmp." + std::to_string(dead);
+    const std::string ownTemp = "registry.json.tmp." + std::to_string(getpid());
+    for (const std::string& name : {liveTemp, deadTemp, ownTemp}) std::ofstream(dir_ + "/" + name) << "partial";
+    sim::bootFromText(simtest::kMachine, dir_);
+    std::vector<std::string> left = temporaries(dir_);
+    kill(live, SIGKILL);
+    waitpid(live, nullptr, 0);
+    EXPECT_EQ(left, std::vector<std::string>{liveTemp});
+    sim::bootFromText(simtest::kMachine, dir_);
+    EXPECT_TRUE(temporaries(dir_).empty()) << "its writer is gone now";
+}
+
+// Someone who plants a link under the temporary's name gets nothing written
+// through it: the temporary is created afresh, the state file is written.
+TEST_F(Persist, LinkUnderTheTemporaryNameIsNotFollowed) {
+    const std::string victim = dir_ + "-victim";
+    std::ofstream(victim) << "keep";
+    const std::string temp = dir_ + "/vpd-g1.bin.tmp." + std::to_string(getpid());
+    ASSERT_EQ(symlink(victim.c_str(), temp.c_str()), 0);
+    vpdWrite(0xF0, 0x44444444);
+    EXPECT_EQ(fileText(victim), "keep");
+    EXPECT_EQ(fileText(dir_ + "/vpd-g1.bin").substr(0xF0, 4), "DDDD");
+    struct stat st;
+    ASSERT_EQ(lstat((dir_ + "/vpd-g1.bin").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(temporaries(dir_).empty());
+    std::remove(victim.c_str());
+}
+
+// A state directory someone else could write into is refused, naming it,
+// before anything in it is read; the running machine stays.
+TEST_F(Persist, StateDirectoryOthersCanWriteIsRefused) {
+    struct Case {
+        const char* what;
+        mode_t mode;
+        uid_t owner;  // 0: this user
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"group may write", 0770, 0, "group or by others"},
+        {"others may write", 0703, 0, "group or by others"},
+        {"another user's", 0700, 4242, "another user"},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = dir_ + "-" + simtest::caseName(c.what);
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0) << c.what;
+        ASSERT_EQ(chmod(dir.c_str(), c.mode), 0) << c.what;
+        if (c.owner && chown(dir.c_str(), c.owner, c.owner) != 0) {
+            rmdir(dir.c_str());
+            continue;  // only the superuser can give a directory away
+        }
+        try {
+            sim::bootFromText(simtest::kMachine, dir);
+            ADD_FAILURE() << c.what << ": booted";
+        } catch (const sim::StateDirError& e) {
+            EXPECT_EQ(e.dir(), dir);
+            EXPECT_NE(std::string(e.what()).find(dir), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(sim::stateDir(), dir_) << c.what << ": the running machine stays";
+        rmdir(dir.c_str());
+    }
+    // The owner's own directory, even one it made readable, is fine.
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    EXPECT_NO_THROW(sim::bootFromText(simtest::kMachine, dir_));
 }
 
 TEST_F(Persist, StateFileOfAnotherSizeIsNotTaken) {
