@@ -2,7 +2,8 @@
 // the search for an existing row to the filling of a free one, and a release
 // run under the cross-process lock, so no two processes claim one adapter.
 // A row records its owner's process id, so that a claim whose process died is
-// free again: every claim first frees the rows of dead processes.
+// free again: every claim and every look at the table first frees the rows of
+// dead processes.
 //
 // A claim when all 20 rows are taken is refused with 22 (the table is full);
 // it never overwrites another session's row.
@@ -77,8 +78,6 @@ uint32_t release(HxDgHandle handle, uint32_t bus, uint32_t device) {
     return HXDG_ERR_SELECTED;
 }
 
-uint32_t loadRelaxed(const uint32_t& v) { return __atomic_load_n(&v, __ATOMIC_RELAXED); }
-
 }  // namespace
 
 void HxDgLastSelected(uint32_t* bus, uint32_t* device) {
@@ -100,13 +99,14 @@ extern "C" HXDG_API uint32_t HxDgDeselectDevice(HxDgHandle handle, uint32_t bus,
     return result;
 }
 
-// Reads the table without the lock: a snapshot of each row.
+// Under the lock, after freeing the rows of dead processes, as a claim does:
+// an adapter whose holder died is not listed as in use.
 extern "C" HXDG_API int32_t HxDgIsCardSelected(HxDgHandle handle, uint32_t bus, uint32_t device) {
     if (!sessionExists(handle)) return -1;
+    HxDgCrossLock lock(true);
     const HxDgSharedSection* s = HxDgShared();
     if (!s) return 0;
     for (uint32_t i = 0; i < kHxDgSelectRows; ++i)
-        if (loadRelaxed(s->Data.Selected[i].Bus) == bus && loadRelaxed(s->Data.Selected[i].Device) == device)
-            return int32_t(i + 1);
+        if (s->Data.Selected[i].Bus == bus && s->Data.Selected[i].Device == device) return int32_t(i + 1);
     return 0;
 }

@@ -117,7 +117,8 @@ TEST_F(Claims, ClaimOfADeadProcessIsFree) {
         s->SelectedPid[0] = deadProcessId();
         s->Data.Selected[0] = HxDgSelectEntry{2, 1, 0x7777};
     }
-    EXPECT_EQ(HxDgIsCardSelected(h, 2, 1), 1);
+    EXPECT_EQ(HxDgIsCardSelected(h, 2, 1), 0) << "the listing drops the dead owner's row";
+    EXPECT_EQ(s->SelectedPid[0], 0u);
     EXPECT_EQ(HxDgSelectDevice(h, 2, 1), 0u);
     EXPECT_EQ(HxDgIsCardSelected(h, 2, 1), 1);
     EXPECT_EQ(s->Data.Selected[0].Owner, h);

@@ -162,6 +162,18 @@ TEST_F(Processes, ClaimOfAKilledProcessIsFreed) {
     EXPECT_EQ(b.number("selected 0 2"), 1u);
 }
 
+// A process that was already running when the holder died no longer lists
+// the adapter as in use.
+TEST_F(Processes, ListingDropsTheClaimOfAKilledProcess) {
+    Peer a(machineFile), b(machineFile);
+    a.init();
+    b.init();
+    ASSERT_EQ(a.number("select 0 2"), 0u);
+    ASSERT_EQ(b.number("selected 0 2"), 1u);
+    ASSERT_TRUE(a.end("crash"));
+    EXPECT_EQ(b.number("selected 0 2"), 0u);
+}
+
 TEST_F(Processes, LastProcessToUnloadRemovesTheService) {
     Peer a(machineFile), b(machineFile);
     a.init();
