@@ -1,14 +1,21 @@
 // Shared sections in POSIX shared memory. Layout: a header (magic, ready flag,
-// robust process-shared mutex) and then the data. The creator makes the object
-// with O_EXCL, so exactly one process initialises it; the others wait until it
-// publishes `ready`. The object is created owner-only, and an existing object
-// that another user owns or that others may read is refused: its contents
-// (claims, counters) steer what this process does.
+// the creator's process id, robust process-shared mutex) and then the data.
+// The creator makes the object with O_EXCL, so exactly one process
+// initialises it; the others wait until it publishes `ready`. The object is
+// created owner-only, and an existing object that another user owns or that
+// others may read is refused: its contents (claims, counters) steer what this
+// process does.
+//
+// A creator can die before it publishes `ready`. The object it leaves would
+// make every later open fail, so an opener that finds the creator gone (its
+// recorded process no longer exists, or it never got as far as recording
+// itself within the wait) removes the name and creates the section afresh.
 #include "platform/section.h"
 
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +39,7 @@ struct SectionHeader {
     uint32_t magic;
     std::atomic<uint32_t> ready;
     uint64_t dataSize;
+    std::atomic<uint32_t> creatorPid;  // set first thing after sizing
     pthread_mutex_t mutex;
 };
 static_assert(std::atomic<uint32_t>::is_always_lock_free, "the ready flag is shared between processes");
@@ -67,6 +75,42 @@ bool initMutex(pthread_mutex_t* m) {
 // Only an object of our own that nobody else may open is trusted.
 bool ownerOnly(const struct stat& st) { return st.st_uid == geteuid() && (st.st_mode & 077) == 0; }
 
+struct ObjectId {
+    dev_t dev;
+    ino_t ino;
+};
+
+bool objectIdOf(int fd, ObjectId* id) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    *id = ObjectId{st.st_dev, st.st_ino};
+    return true;
+}
+
+// Removes the name only while it still leads to the object `id`: another
+// process may already have removed it and made a new section under it.
+void removeNameOf(const std::string& objName, const ObjectId& id) {
+    int fd = shm_open(objName.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) return;
+    ObjectId now{};
+    bool same = objectIdOf(fd, &now) && now.dev == id.dev && now.ino == id.ino;
+    close(fd);
+    if (same) shm_unlink(objName.c_str());
+}
+
+// Removes the name of an object whose creator died before it was ready.
+// Several openers may find it so at once; the file lock on the dead object
+// lets one of them remove the name, and the others then see that the name no
+// longer leads to it (so none removes the fresh section another one made).
+void removeAbandoned(int fd, const std::string& objName) {
+    ObjectId id{};
+    if (!objectIdOf(fd, &id) || flock(fd, LOCK_EX) != 0) return;
+    removeNameOf(objName, id);
+    flock(fd, LOCK_UN);
+}
+
+enum class Attach { Ready, Abandoned, Failed };
+
 }  // namespace
 
 struct Section {
@@ -74,6 +118,7 @@ struct Section {
     void* base;
     size_t mapSize;
     SectionHeader* header;
+    ObjectId id;
 };
 
 std::string sectionObjectName(const char* name) {
@@ -88,12 +133,22 @@ std::string sectionObjectName(const char* name) {
 }
 
 static Section* mapSection(int fd, const std::string& objName, size_t mapSize, uint32_t* err) {
+    ObjectId id{};
+    if (!objectIdOf(fd, &id)) {
+        setErr(err, errnoToErr(errno));
+        return nullptr;
+    }
     void* base = mmap(nullptr, mapSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (base == MAP_FAILED) {
         setErr(err, errnoToErr(errno));
         return nullptr;
     }
-    return new Section{objName, base, mapSize, static_cast<SectionHeader*>(base)};
+    return new Section{objName, base, mapSize, static_cast<SectionHeader*>(base), id};
+}
+
+static void unmapSection(Section* s) {
+    munmap(s->base, s->mapSize);
+    delete s;
 }
 
 static Section* createSection(int fd, const std::string& objName, size_t dataSize, void (*init)(void*),
@@ -108,11 +163,11 @@ static Section* createSection(int fd, const std::string& objName, size_t dataSiz
     if (!s) return nullptr;
     // ftruncate gave zero-filled memory.
     SectionHeader* h = s->header;
+    h->creatorPid.store(currentProcessId(), std::memory_order_release);
     h->magic = kSectionMagic;
     h->dataSize = dataSize;
     if (!initMutex(&h->mutex)) {
-        munmap(s->base, s->mapSize);
-        delete s;
+        unmapSection(s);
         setErr(err, kErrGenFailure);
         return nullptr;
     }
@@ -121,39 +176,53 @@ static Section* createSection(int fd, const std::string& objName, size_t dataSiz
     return s;
 }
 
-static Section* attachSection(int fd, const std::string& objName, size_t dataSize, uint32_t* err) {
+// Waits until the creator has published the section. Abandoned: the creator
+// is gone and the section never will be ready.
+static Attach attachSection(int fd, const std::string& objName, size_t dataSize, Section** out, uint32_t* err) {
     size_t mapSize = kDataOffset + dataSize;
     struct stat st;
     if (fstat(fd, &st) != 0) {
         setErr(err, errnoToErr(errno));
-        return nullptr;
+        return Attach::Failed;
     }
     if (!ownerOnly(st)) {
         setErr(err, kErrAccessDenied);
-        return nullptr;
+        return Attach::Failed;
     }
-    // The creator may not have sized the object yet; then wait for it.
-    int step = 0;
-    for (; size_t(st.st_size) < kDataOffset && step < kReadyWaitSteps; ++step) {
+    Section* s = nullptr;
+    for (int step = 0;; ++step) {
+        // The creator may not have sized the object yet.
+        if (!s && fstat(fd, &st) == 0 && size_t(st.st_size) >= kDataOffset) {
+            if (size_t(st.st_size) != mapSize) {
+                setErr(err, kErrInvalidData);
+                return Attach::Failed;
+            }
+            s = mapSection(fd, objName, mapSize, err);
+            if (!s) return Attach::Failed;
+        }
+        if (s && s->header->ready.load(std::memory_order_acquire)) break;
+        uint32_t creator = s ? s->header->creatorPid.load(std::memory_order_acquire) : 0;
+        if (creator != 0 && !processAlive(creator)) break;
+        if (step >= kReadyWaitSteps) break;
         usleep(kReadyWaitStepUs);
-        if (fstat(fd, &st) != 0) break;
     }
-    if (size_t(st.st_size) != mapSize) {
-        setErr(err, size_t(st.st_size) < kDataOffset ? kErrGenFailure : kErrInvalidData);
-        return nullptr;
+    if (!s || !s->header->ready.load(std::memory_order_acquire)) {
+        // A creator records itself moments after making the object: one that
+        // is gone, or that never did so within the wait, will not finish. A
+        // live creator that is slow is waited for and then reported.
+        uint32_t creator = s ? s->header->creatorPid.load(std::memory_order_acquire) : 0;
+        if (s) unmapSection(s);
+        if (creator == 0 || !processAlive(creator)) return Attach::Abandoned;
+        setErr(err, kErrGenFailure);
+        return Attach::Failed;
     }
-    Section* s = mapSection(fd, objName, mapSize, err);
-    if (!s) return nullptr;
-    for (; s->header->ready.load(std::memory_order_acquire) == 0 && step < kReadyWaitSteps; ++step)
-        usleep(kReadyWaitStepUs);
-    if (s->header->ready.load(std::memory_order_acquire) == 0 || s->header->magic != kSectionMagic ||
-        s->header->dataSize != dataSize) {
-        setErr(err, s->header->ready.load() == 0 ? kErrGenFailure : kErrInvalidData);
-        munmap(s->base, s->mapSize);
-        delete s;
-        return nullptr;
+    if (s->header->magic != kSectionMagic || s->header->dataSize != dataSize) {
+        setErr(err, kErrInvalidData);
+        unmapSection(s);
+        return Attach::Failed;
     }
-    return s;
+    *out = s;
+    return Attach::Ready;
 }
 
 Section* sectionOpen(const char* name, size_t dataSize, void (*init)(void* data), uint32_t* err) {
@@ -164,13 +233,15 @@ Section* sectionOpen(const char* name, size_t dataSize, void (*init)(void* data)
     }
     std::string objName = sectionObjectName(name);
     // Between our failed exclusive create and the plain open, the creator may
-    // have removed the name again; then try to create it once more.
+    // have removed the name again, or we removed an abandoned object's name;
+    // then try to create it once more.
     for (int attempt = 0; attempt < 8; ++attempt) {
         int fd = shm_open(objName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             Section* s = createSection(fd, objName, dataSize, init, err);
+            ObjectId id{};
+            if (!s && objectIdOf(fd, &id)) removeNameOf(objName, id);
             close(fd);
-            if (!s) shm_unlink(objName.c_str());
             return s;
         }
         if (errno != EEXIST) {
@@ -183,9 +254,11 @@ Section* sectionOpen(const char* name, size_t dataSize, void (*init)(void* data)
             setErr(err, errnoToErr(errno));
             return nullptr;
         }
-        Section* s = attachSection(fd, objName, dataSize, err);
+        Section* s = nullptr;
+        Attach a = attachSection(fd, objName, dataSize, &s, err);
+        if (a == Attach::Abandoned) removeAbandoned(fd, objName);
         close(fd);
-        return s;
+        if (a != Attach::Abandoned) return s;
     }
     setErr(err, kErrGenFailure);
     return nullptr;
@@ -195,13 +268,12 @@ void* sectionData(Section* s) { return s ? static_cast<char*>(s->base) + kDataOf
 
 void sectionClose(Section* s, bool remove) {
     if (!s) return;
-    munmap(s->base, s->mapSize);
-    if (remove) shm_unlink(s->objectName.c_str());
-    delete s;
+    if (remove) removeNameOf(s->objectName, s->id);
+    unmapSection(s);
 }
 
 void sectionRemoveName(Section* s) {
-    if (s) shm_unlink(s->objectName.c_str());
+    if (s) removeNameOf(s->objectName, s->id);
 }
 
 bool sectionLock(Section* s) {

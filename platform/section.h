@@ -16,6 +16,7 @@ std::string sectionObjectName(const char* name);
 
 // Opens the section, creating it when it does not exist. The creator zero-fills
 // the data and calls `init` (may be null) before any other process can use it.
+// A section whose creator died before it was ready is removed and made again.
 // Returns null on failure and sets *err (when given) to a system error number.
 Section* sectionOpen(const char* name, size_t dataSize, void (*init)(void* data), uint32_t* err = nullptr);
 void* sectionData(Section* s);
@@ -25,7 +26,8 @@ void sectionClose(Section* s, bool remove);
 // Removes the section's name now, so that the next open creates a fresh
 // section, while this process keeps its mapping (and may still hold the lock)
 // until sectionClose. A section retired under its lock is thus never found
-// again by name once the lock is free.
+// again by name once the lock is free. Both leave the name alone once it
+// leads to another section (made after this one's name was removed).
 void sectionRemoveName(Section* s);
 
 // The section's lock: a robust mutex. When its owner died while holding it, the

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -130,6 +131,98 @@ TEST_F(SectionTest, LockHolderThatDiesBlocksNobody) {
     EXPECT_FALSE(plat::processAlive(deadPid));
     EXPECT_TRUE(plat::processAlive(plat::currentProcessId()));
     EXPECT_FALSE(plat::processAlive(0));
+}
+
+// A creator that dies between making the object and publishing it leaves an
+// object that is never ready: the next opener removes it and makes the
+// section afresh, instead of failing now and at every later start.
+TEST_F(SectionTest, SectionWhoseCreatorDiedBeforeItWasReadyIsMadeAgain) {
+    static const char* sectionName = nullptr;
+    sectionName = name;
+    struct Case {
+        const char* what;
+        int (*creatorDies)();
+    };
+    const Case cases[] = {
+        {"right after creating the object (not sized, nothing recorded)",
+         [] {
+             int fd = shm_open(plat::sectionObjectName(sectionName).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+             return fd >= 0 ? 0 : 1;
+         }},
+        {"in its initialisation (_exit)",
+         [] {
+             plat::sectionOpen(sectionName, sizeof(Shared), [](void*) { _exit(0); });
+             return 1;
+         }},
+        {"in its initialisation (SIGKILL)",
+         [] {
+             plat::sectionOpen(sectionName, sizeof(Shared), [](void*) { kill(getpid(), SIGKILL); });
+             return 1;
+         }},
+    };
+    for (const Case& c : cases) {
+        int rc = inChild(c.creatorDies);
+        ASSERT_TRUE(rc == 0 || rc == 128 + SIGKILL) << c.what << ": " << rc;
+        uint32_t err = 0;
+        section = open(&err);
+        ASSERT_NE(section, nullptr) << c.what << ": error " << err;
+        auto* d = static_cast<Shared*>(plat::sectionData(section));
+        EXPECT_EQ(d->initCount, 1u) << c.what << ": made afresh by this opener";
+        EXPECT_EQ(d->value, 0x1234u) << c.what;
+        plat::sectionClose(section, true);
+        section = nullptr;
+    }
+}
+
+// Two openers that find the abandoned object at once end up in one fresh
+// section: neither removes the section the other made.
+TEST_F(SectionTest, OpenersOfAnAbandonedSectionShareTheNewOne) {
+    static const char* sectionName = nullptr;
+    sectionName = name;
+    int rc = inChild([] {
+        plat::sectionOpen(sectionName, sizeof(Shared), [](void*) { _exit(0); });
+        return 1;
+    });
+    ASSERT_EQ(rc, 0);
+    auto addOne = [] {
+        plat::Section* s = plat::sectionOpen(sectionName, sizeof(Shared), initShared);
+        if (!s) return 1;
+        plat::sectionLock(s);
+        static_cast<Shared*>(plat::sectionData(s))->value += 1;
+        plat::sectionUnlock(s);
+        plat::sectionClose(s, false);
+        return 0;
+    };
+    pid_t a = fork();
+    if (a == 0) _exit(addOne());
+    pid_t b = fork();
+    if (b == 0) _exit(addOne());
+    int sa = 0, sb = 0;
+    waitpid(a, &sa, 0);
+    waitpid(b, &sb, 0);
+    EXPECT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0);
+    EXPECT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0);
+    section = open();
+    ASSERT_NE(section, nullptr);
+    auto* d = static_cast<Shared*>(plat::sectionData(section));
+    EXPECT_EQ(d->initCount, 1u);
+    EXPECT_EQ(d->value, 0x1234u + 2) << "both openers used the same section";
+}
+
+// Removing the name of a section leaves alone a newer section made under it.
+TEST_F(SectionTest, RemovingAnOldSectionsNameKeepsTheNewOne) {
+    plat::Section* old = open();
+    ASSERT_NE(old, nullptr);
+    plat::sectionRemoveName(old);
+    section = open();
+    ASSERT_NE(section, nullptr);
+    static_cast<Shared*>(plat::sectionData(section))->value = 77;
+    plat::sectionRemoveName(old);
+    plat::sectionClose(old, true);
+    plat::Section* again = open();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(static_cast<Shared*>(plat::sectionData(again))->value, 77u) << "the new section is still named";
+    plat::sectionClose(again, false);
 }
 
 TEST_F(SectionTest, ForeignOrOpenObjectsAreRefused) {
