@@ -67,8 +67,12 @@ bool HxDgProcessAttach() {
         plat::Section* sec = plat::sectionOpen(kHxDgSectionName, sizeof(HxDgSharedSection), initSection);
         if (!sec) return false;
         HxDgSharedSection* s = dataOf(sec);
-        plat::sectionLock(sec);
+        bool ownerDied = plat::sectionLock(sec);
         if (s->Retired) {
+            // The last process retires the section and removes its name under
+            // the lock. When it died holding the lock, the name may still lead
+            // here: remove it, so that the next open makes a fresh section.
+            if (ownerDied) plat::sectionRemoveName(sec);
             plat::sectionUnlock(sec);
             plat::sectionClose(sec, false);
             continue;

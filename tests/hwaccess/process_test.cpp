@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 
+#include "hwaccess/hxdgshared.h"
+#include "platform/section.h"
 #include "platform/service.h"
 #include "platform/winerr.h"
 
@@ -172,6 +174,45 @@ TEST_F(Processes, ListingDropsTheClaimOfAKilledProcess) {
     ASSERT_EQ(b.number("selected 0 2"), 1u);
     ASSERT_TRUE(a.end("crash"));
     EXPECT_EQ(b.number("selected 0 2"), 0u);
+}
+
+// A process killed at a bad moment in the life of the library's shared
+// section (a forked child of this program, which does not load the library,
+// stands in for it) does not keep the next processes from starting.
+TEST_F(Processes, SectionLeftByAKilledProcessDoesNotStopTheNextStart) {
+    struct Case {
+        const char* what;
+        void (*dies)();
+    };
+    const Case cases[] = {
+        {"the creator, before the section was ready",
+         [] { plat::sectionOpen(kHxDgSectionName, sizeof(HxDgSharedSection), [](void*) { kill(getpid(), SIGKILL); }); }},
+        {"the last process, between retiring the section and removing its name",
+         [] {
+             plat::Section* s = plat::sectionOpen(kHxDgSectionName, sizeof(HxDgSharedSection), nullptr);
+             if (!s) _exit(1);
+             plat::sectionLock(s);
+             static_cast<HxDgSharedSection*>(plat::sectionData(s))->Retired = 1;
+             kill(getpid(), SIGKILL);
+         }},
+    };
+    for (const Case& c : cases) {
+        pid_t child = fork();
+        if (child == 0) {
+            c.dies();
+            _exit(1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << c.what;
+        Peer a(machineFile), b(machineFile);
+        EXPECT_NE(a.init(), 0u) << c.what;
+        EXPECT_NE(b.init(), 0u) << c.what;
+        EXPECT_EQ(a.number("select 0 2"), 0u) << c.what;
+        EXPECT_EQ(b.number("selected 0 2"), 1u) << c.what << ": both peers share one fresh section";
+        ASSERT_TRUE(a.end("exit"));
+        ASSERT_TRUE(b.end("exit"));
+    }
 }
 
 TEST_F(Processes, LastProcessToUnloadRemovesTheService) {
