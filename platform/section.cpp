@@ -121,10 +121,20 @@ struct Section {
     ObjectId id;
 };
 
+// Read once, when the process first names a shared object, so that all its
+// sections carry one prefix: a program that loads libhwaccess opens the
+// library's section while it loads, before its main runs, and a prefix set
+// later (in main) would otherwise reach only the sections opened after it.
+const std::string& sectionPrefix() {
+    static const std::string* prefix = [] {
+        const char* p = std::getenv("NICPROBE_SHM_PREFIX");
+        return new std::string(p && *p ? p : "nicprobe");
+    }();
+    return *prefix;
+}
+
 std::string sectionObjectName(const char* name) {
-    const char* prefix = std::getenv("NICPROBE_SHM_PREFIX");
-    if (!prefix || !*prefix) prefix = "nicprobe";
-    std::string tail = std::string(prefix) + "-" + (name ? name : "");
+    std::string tail = sectionPrefix() + "-" + (name ? name : "");
     // A shared-memory name is one path component: no slashes, and we keep it
     // to characters that survive every shell and file listing.
     for (char& c : tail)

@@ -1,7 +1,8 @@
 // Named data sections shared by all processes of one simulated machine, each
 // with a robust process-shared lock. They live in POSIX shared memory created
 // owner-only (mode 0600). Names take the prefix of NICPROBE_SHM_PREFIX (default
-// "nicprobe"), so that tests can run side by side.
+// "nicprobe"), so that tests can run side by side; the variable is read once,
+// at the process's first use of a section name.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,9 @@
 // machine can reach, claims with the network driver's hand-over, and the IP
 // settings of a claimed adapter.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -205,6 +207,22 @@ TEST_F(Machine, SwitchDeviceStateTurnsTheNetworkDriverOffAndOn) {
     EXPECT_EQ(HxDgLibSwitchDeviceState(0, 2, 1), 0);
     EXPECT_TRUE(sim::nodeEnabled("g1"));
     EXPECT_EQ(HxDgLibSwitchDeviceState(0, 5, 1), -1) << "the device installer does not list h1";
+}
+
+// The library's section is opened as the library loads; a prefix a program
+// sets later (in its main, before any call) does not split its sections: the
+// service manager's section, opened at the first session, takes the same one.
+TEST(SharedMemoryPrefix, IsOneForEverySectionOfTheProcess) {
+    const char* given = std::getenv("NICPROBE_SHM_PREFIX");
+    ASSERT_NE(given, nullptr) << "run under tests/isolate.sh";
+    const std::string prefix = given;
+    setenv("NICPROBE_SHM_PREFIX", (prefix + "-late").c_str(), 1);
+    sim::bootFromText(kMachine, nptest::stateDir());
+    HxDgHandle h = 0;
+    ASSERT_EQ(HxDgInit(&h), 0u);
+    EXPECT_EQ(access(("/dev/shm/" + prefix + "-services").c_str(), F_OK), 0) << "the prefix at load";
+    EXPECT_NE(access(("/dev/shm/" + prefix + "-late-services").c_str(), F_OK), 0) << "a second prefix";
+    EXPECT_EQ(HxDgDeinit(h), 0u);
 }
 
 }  // namespace
