@@ -125,7 +125,7 @@ struct Section {
 // sections carry one prefix: a program that loads libhwaccess opens the
 // library's section while it loads, before its main runs, and a prefix set
 // later (in main) would otherwise reach only the sections opened after it.
-const std::string& sectionPrefix() {
+static const std::string& sectionPrefix() {
     static const std::string* prefix = [] {
         const char* p = std::getenv("NICPROBE_SHM_PREFIX");
         return new std::string(p && *p ? p : "nicprobe");
