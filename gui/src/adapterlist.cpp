@@ -343,6 +343,7 @@ void HxDiagMainWindow::resetPages() {
     for (QAction* a : ui.vpdMenu->actions()) a->setEnabled(false);
     ui.LoopInfiniteTests->setChecked(false);
     ui.loopCountValueLabel->setText(QStringLiteral("0"));
+    if (hooks_.clearGauges) hooks_.clearGauges();
     setSelectionControls(false);
     sensorTimer_->stop();
     locateTimer_->stop();
@@ -390,6 +391,7 @@ void HxDiagMainWindow::adapterSelected(int index) {
 
     showPciConfig(card);
     if (hooks_.setupTestList) hooks_.setupTestList(key);
+    if (hooks_.sensorGauges) hooks_.sensorGauges();
     listAdapters();
     selectRow(cardRow(selectedCard_));
 
@@ -416,6 +418,7 @@ void HxDiagMainWindow::adapterSelected(int index) {
         ui.LinkLedB->setPixmap(off);
         ui.ActivityLedB->setPixmap(off);
     }
+    if (hooks_.linkInfo) hooks_.linkInfo();
     ui.allTestBtn->setEnabled(true);
     ui.ConnectivityTestBtn->setEnabled(true);
 

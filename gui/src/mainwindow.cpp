@@ -20,6 +20,8 @@
 #include "logoutput.h"
 #include "dialogwidgets.h"
 #include "messages.h"
+#include "netpages.h"
+#include "sensorpage.h"
 #include "question.h"
 #include "startup.h"
 
@@ -81,6 +83,7 @@ HxDiagMainWindow::HxDiagMainWindow(QWidget* parent) : HxDiagMainWindowBase(paren
     SetupMode();
     SetupTimer();
     setupRuns();
+    setupPages();
 
     connect(ui.HxDiagDataTab, &QTabWidget::currentChanged, this, &HxDiagMainWindow::tabChanged);
     connect(ui.CancelTestButton, &QPushButton::pressed, this, [this] { CancelTestSlot(); });
@@ -118,6 +121,11 @@ HxDiagMainWindow::HxDiagMainWindow(QWidget* parent) : HxDiagMainWindowBase(paren
 HxDiagMainWindow::~HxDiagMainWindow() {
     delete testRun_;
     testRun_ = nullptr;
+}
+
+void HxDiagMainWindow::resizeEvent(QResizeEvent* e) {
+    HxDiagMainWindowBase::resizeEvent(e);
+    if (netPages_) netPages_->setColumnWidths();
 }
 
 // Label fonts of the configuration and general pages.
@@ -370,15 +378,7 @@ void HxDiagMainWindow::tabChanged(int index) {
         generalInfoTimerExpired();
         generalInfoTimer_->start();
     } else if (w == ui.MibTab) {
-        const int width = ui.MibTable->viewport()->width();
-        if (portCount_ == 2) {
-            ui.MibTable->setColumnWidth(0, width * 6 / 10);
-            ui.MibTable->setColumnWidth(1, width * 2 / 10);
-            ui.MibTable->setColumnWidth(2, width * 2 / 10);
-        } else {
-            ui.MibTable->setColumnWidth(0, width * 8 / 10);
-            ui.MibTable->setColumnWidth(1, width * 2 / 10);
-        }
+        netPages_->setColumnWidths();
         mibTimerExpired();
         mibTimer_->start();
     }

@@ -90,6 +90,16 @@ int32_t fakeVpdRead(const char*, char* buffer, int32_t* length) {
 
 int32_t fakeOid(HxOidAccessDevice*, uint32_t, void*, uint32_t*) { return 0; }
 
+// The adapters here have no sensors and no network driver to open: the
+// selection's sensor and general pages stay empty.
+int32_t fakeNoSensors(HxDgSensorInfo** infos, uint8_t* count) {
+    static HxDgSensorInfo none[1] = {};
+    *infos = none;
+    *count = 0;
+    return 0;
+}
+HxOidAccessDevice* fakeNoDriver() { return nullptr; }
+
 HxDgCardInfo card(uint32_t device, int32_t slot, uint16_t subsystem, const char* vpdName = "",
                   bool inUse = false, bool valid = true) {
     HxDgCardInfo c{};
@@ -226,6 +236,8 @@ private slots:
         e.DeselectCard = fakeDeselect;
         e.VpdRead = fakeVpdRead;
         e.GetInfoByOid = fakeOid;
+        e.SetupSensors = fakeNoSensors;
+        e.OpenAdapter = fakeNoDriver;
     }
 
     void init() {
