@@ -88,6 +88,8 @@ void bootHook() {
         bootFromFile(defaultDescriptionPath());
     } catch (const DescriptionError& e) {
         fprintf(stderr, "nicprobe: machine description: %s\n", e.what());
+        std::fflush(stderr);
+        plat::reportFatal((std::string("machine description: ") + e.what()).c_str());
         // The first platform entry can come from inside a library call that
         // holds the shared section's lock (a session starting), and the
         // libraries' unload steps take that lock again: end the process

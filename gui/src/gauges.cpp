@@ -133,11 +133,19 @@ HxMeter::HxMeter(QWidget* parent, const QRect& rect, const char* name) : QFrame(
     QVBoxLayout* layout = gaugeLayout(this, rect, name);
     typeLabel_ = centredLabel(this, "TypeLabel");
     label_ = centredLabel(this, "Label");
+    typeLabel_->setFixedSize(rect.width() - 12, 18);
+    label_->setFixedSize(rect.width() - 12, 20);
     layout->addWidget(typeLabel_);
     layout->addWidget(label_);
     output_ = centredLabel(this, "Output");
+    // The value text is fitted to this room, so it is given before the
+    // layout runs.
+    output_->setFixedSize(rect.width() - 12, 22);
     centredRow(layout, output_, "LayoutSensor_Value");
     dial_ = new HxMeterDial(this);
+    QFont scaleFont = dial_->font();
+    scaleFont.setPointSize(6);
+    dial_->setFont(scaleFont);
     dial_->setObjectName(QStringLiteral("Meter"));
     dial_->setMinimumSize(85, 78);
     dial_->setKnobWidth(40);
@@ -288,6 +296,7 @@ void HxThermoPipe::drawLiquid(QPainter* painter, const QRect& pipeRect) const {
 HxThermometer::HxThermometer(QWidget* parent, const QRect& rect, const char* name) : QFrame(parent) {
     QVBoxLayout* layout = gaugeLayout(this, rect, name);
     label_ = centredLabel(this, "Label");
+    label_->setFixedSize(rect.width() - 12, 20);
     layout->addWidget(label_);
     thermo_ = new HxThermoPipe(this);
     thermo_->setObjectName(QStringLiteral("Thermo"));

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTextEdit>
+#include <QTreeWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -60,6 +61,13 @@ HxDiagMainWindow::HxDiagMainWindow(QWidget* parent) : HxDiagMainWindowBase(paren
     ui.MibTable->verticalHeader()->hide();
 
     ui.AdapterListBox->setItemDelegate(new AdapterListDelegate(ui.AdapterListBox));
+    ui.AdapterListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ui.AdapterListBox->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The test names keep their width when the page makes room for the
+    // sub-tests: the column follows its texts and the list scrolls sideways.
+    ui.TestCasesListView->header()->setStretchLastSection(false);
+    ui.TestCasesListView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ui.TestCasesListView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     modeGroup_ = new QButtonGroup(this);
     modeGroup_->addButton(ui.Repeater, 0);
     modeGroup_->addButton(ui.Monitor, 1);

@@ -105,8 +105,11 @@ const StatisticsRow kStatisticsTable[kStatisticsRows] = {
     {0x01020201, "Tx Deferred Packets"},
 };
 
+// The per-port counters come as the driver's per-port values always do: a
+// value for the adapter as a whole first, then port A's and port B's (as the
+// link bytes do). Port p's value is therefore the (p + 1)-th.
 uint64_t counterValue(uint32_t oid, const uint8_t* reply, uint32_t len, int port) {
-    const uint32_t at = oid >= kFirstPortCounter ? 8u * uint32_t(port) : 0u;
+    const uint32_t at = oid >= kFirstPortCounter ? 8u * uint32_t(port + 1) : 0u;
     uint64_t v = 0;
     for (uint32_t i = 0; i < 8 && at + i < len; ++i) v |= uint64_t(reply[at + i]) << (8 * i);
     return v;
@@ -131,12 +134,14 @@ const char* speedKey(bool linkUp, uint8_t speed) {
     }
 }
 
-// The length byte bounds the text by what the reply holds, so a driver
-// that claims more than it sent shows only what came.
-QString driverText(const uint8_t* reply, uint32_t len) {
-    if (len < 1) return QString();
-    const uint32_t n = qMin<uint32_t>(reply[0], len - 1);
-    const char* text = reinterpret_cast<const char*>(reply + 1);
+// The driver's own name and date come with a length byte; the description
+// and version are the statistics table's plain texts, which a skipped first
+// byte would cut. The length byte is bounded by what the reply holds.
+QString driverText(uint32_t oid, const uint8_t* reply, uint32_t len) {
+    const bool prefixed = oid == kDriverName || oid == kDriverDate;
+    if (prefixed && len < 1) return QString();
+    const uint32_t n = prefixed ? qMin<uint32_t>(reply[0], len - 1) : len;
+    const char* text = reinterpret_cast<const char*>(reply + (prefixed ? 1 : 0));
     return QString::fromLatin1(text, int(strnlen(text, n)));
 }
 
@@ -168,7 +173,7 @@ void HxNetPages::getNetworkDriverInfo() {
         uint8_t buf[256];
         uint32_t len = 0;
         const bool ok = h.query(t.oid, buf, &len);
-        t.label->setText(ok ? driverText(buf, len) : windowText("NOT_AVAILABLE"));
+        t.label->setText(ok ? driverText(t.oid, buf, len) : windowText("NOT_AVAILABLE"));
         if (t.oid == kDriverDate) dateKnown = ok;
     }
     ui_.NetDrvCopyrightText->setText(dateKnown ? windowText("COPYRIGHT %1 %2")
@@ -227,11 +232,8 @@ bool HxNetPages::checkActivity(int port) {
             sum = activity_[port];
             break;
         }
-        // These are per port only when the driver answers them so; the
-        // value is read where the port's would be.
-        uint64_t v = 0;
-        for (uint32_t i = 0; i < 8 && 8u * port + i < len; ++i) v |= uint64_t(buf[8 * port + i]) << (8 * i);
-        sum += v;
+        // The standard frame counters are the adapter's: both ports see them.
+        sum += counterValue(oid, buf, len, port);
     }
     const bool changed = sum != activity_[port] && activity_[port] != 0;
     activity_[port] = sum;

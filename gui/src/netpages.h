@@ -24,15 +24,17 @@ constexpr int kStatisticsRows = 57;
 extern const StatisticsRow kStatisticsTable[kStatisticsRows];
 
 // A counter's value for a port from the driver's reply of `len` bytes: the
-// private per-port counters (0xFF020120 upward) hold one u64 per port, the
-// standard ones one value for the adapter, shown for both ports. Bytes the
-// reply does not hold count as 0 (the standard counters answer 4 bytes).
+// private per-port counters (0xFF020120 upward) hold one u64 for the adapter
+// and then one per port, the standard ones one value for the adapter, shown
+// for both ports. Bytes the reply does not hold count as 0 (the standard
+// counters answer 4 bytes).
 uint64_t counterValue(uint32_t oid, const uint8_t* reply, uint32_t len, int port);
 // The keys of the duplex and speed bytes; link down is "NO_LINK" for both.
 const char* duplexKey(bool linkUp, int8_t mode);
 const char* speedKey(bool linkUp, uint8_t speed);
-// A driver text reply: a length byte, then the text.
-QString driverText(const uint8_t* reply, uint32_t len);
+// A driver text reply of `oid`: the driver's name and date as a length byte
+// and the text, its description and version as plain text.
+QString driverText(uint32_t oid, const uint8_t* reply, uint32_t len);
 
 class HxNetPages {
 public:

@@ -122,7 +122,10 @@ void HxSensorPage::build() {
 }
 
 void HxSensorPage::setAllEnabled(bool on) {
-    for (const Slot& s : gauges_) s.widget->setEnabled(on);
+    for (const Slot& s : gauges_) {
+        if (auto* m = qobject_cast<HxMeter*>(s.widget)) m->setEnabled(on);
+        else if (auto* t = qobject_cast<HxThermometer*>(s.widget)) t->setEnabled(on);
+    }
 }
 
 void HxSensorPage::poll() {
