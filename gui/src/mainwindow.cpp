@@ -155,7 +155,19 @@ void HxDiagMainWindow::applyFonts() {
             f.setPointSize(8);
             f.setBold(false);
             l->setFont(f);
+            // A row never gets less than its text's height: the page's
+            // margins give way instead of the texts.
+            l->setMinimumHeight(QFontMetrics(f).height());
         }
+        for (QLayout* grid : box->findChildren<QLayout*>()) {
+            grid->setContentsMargins(4, 0, 4, 0);
+            grid->setSpacing(1);
+        }
+        if (box->layout()) box->layout()->setContentsMargins(4, 2, 4, 2);
+    }
+    if (QLayout* general = ui.GeneralTab->layout()) {
+        general->setContentsMargins(6, 2, 6, 2);
+        general->setSpacing(2);
     }
 }
 

@@ -32,6 +32,9 @@ class StartupTest : public QObject {
     bool startWindow(const QByteArray& language = "en_US") {
         if (window && windowLanguage == language) return true;
         if (window) {
+            // The engine lets go of the adapter, as a program's end does, so
+            // that the next window's selection fills its record afresh.
+            if (HxDgCardInfo* card = window->selectedCard()) engine().DeselectCard(card);
             window.reset();
             for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
                 QCoreApplication::removeTranslator(t);
