@@ -1,6 +1,7 @@
 // The opened network driver and the request block that carries one OID
 // request to it (library-internal).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "oidaccess/oidaccess.h"
@@ -30,10 +31,12 @@ enum HxOidAccessOp : uint32_t {
 
 struct HxOidAccessRequestBlock {
     uint32_t Op;   // HxOidAccessOp
-    uint32_t Oid;  // as the caller gave it (OID_ALL_DATA for the full record)
+    uint32_t Oid;  // as the caller gave it (0xFFFFFFFF for the full record)
     uint8_t Data[kHxOidAccessDataSize];  // the value on the way in, the reply on the way out
 };
 static_assert(sizeof(HxOidAccessRequestBlock) == 23008, "request block layout");
+static_assert(offsetof(HxOidAccessRequestBlock, Oid) == 4 && offsetof(HxOidAccessRequestBlock, Data) == 8,
+              "request block layout");
 
 // Null for a name that does not fit Path, that cannot be defined as a DOS
 // name, or whose device cannot be opened.

@@ -13,11 +13,13 @@ namespace {
 
 constexpr char kDosPrefix[] = "\\\\.\\";
 
-// The bit that tells the driver a set or pre-set from a get.
+// The bit that tells the driver a set or pre-set of one OID from a get. The
+// full-record requests carry none: the driver tells them apart by the
+// request block's operation.
 uint32_t oidFlagFor(uint32_t op) {
     switch (op) {
-    case kHxOidOpSet: case kHxOidOpSetFull: return hxoid::kOidFlagSet;
-    case kHxOidOpPreSet: case kHxOidOpPreSetFull: return hxoid::kOidFlagPreSet;
+    case kHxOidOpSet: return hxoid::kOidFlagSet;
+    case kHxOidOpPreSet: return hxoid::kOidFlagPreSet;
     default: return 0;
     }
 }
@@ -31,10 +33,10 @@ HxOidAccessResult resultForDriverError(uint32_t err) {
     }
 }
 
-// A set or pre-set of the full record changes (or checks) the driver's
-// state; only a get hands the record back to the caller.
+// Only the single-OID requests hand the driver's reply back to the caller;
+// for the full-record requests the caller learns the reply's length only.
 bool copiesReplyBack(uint32_t op) {
-    return op == kHxOidOpGet || op == kHxOidOpSet || op == kHxOidOpPreSet || op == kHxOidOpGetFull;
+    return op == kHxOidOpGet || op == kHxOidOpSet || op == kHxOidOpPreSet;
 }
 
 }  // namespace

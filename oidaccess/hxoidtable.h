@@ -9,9 +9,11 @@
 // input and the value area as output. A set carries the OID with kOidFlagSet
 // ORed in, a pre-set (check the value, apply nothing) with kOidFlagPreSet; the
 // value of a set or pre-set travels in the output area, which the driver reads
-// and then overwrites with its reply. The full record travels the same way
-// under OID_ALL_DATA: plain for a get (the reply is the record), with the set
-// or pre-set bit for the other two, so that the driver can tell the three apart.
+// and then overwrites with its reply. The three full-record requests (get, set,
+// pre-set) carry kOidFullRecord with no flag bit; the output area is the data
+// of the library's request block, whose operation word (ops 4-6) tells the
+// driver which of the three it is. A single get or set of OID_ALL_DATA moves
+// the record like any other OID.
 #pragma once
 #include <cstdint>
 
@@ -23,6 +25,7 @@ namespace hxoid {
 inline constexpr uint32_t IOCTL_NDIS_QUERY_GLOBAL_STATS = 0x00170002;
 inline constexpr uint32_t kOidFlagSet = 0x00800000;
 inline constexpr uint32_t kOidFlagPreSet = 0x00400000;
+inline constexpr uint32_t kOidFullRecord = 0xFFFFFFFF;
 
 // The MDB_VERSION a driver must answer to speak this interface.
 inline constexpr uint32_t kMdbVersion = 0x00030001;

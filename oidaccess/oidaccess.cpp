@@ -55,17 +55,18 @@ HxOidAccessResult HxOidAccessPreSetOid(HxOidAccessDevice* device, uint32_t oid, 
     return HxOidAccessDoRequest(device, kHxOidOpPreSet, oid, buffer, len);
 }
 
-// The full record travels under ALL_DATA; the op decides the flag bit.
+// The full record travels under OID 0xFFFFFFFF with no flag bit; the
+// request block's operation tells the driver which of the three it is.
 HxOidAccessResult HxOidAccessGetFullMibStruct(HxOidAccessDevice* device, void* buffer, uint32_t* len) {
-    return HxOidAccessDoRequest(device, kHxOidOpGetFull, hxoid::OID_ALL_DATA, buffer, len);
+    return HxOidAccessDoRequest(device, kHxOidOpGetFull, hxoid::kOidFullRecord, buffer, len);
 }
 
 HxOidAccessResult HxOidAccessSetFullMibStruct(HxOidAccessDevice* device, void* buffer, uint32_t* len) {
-    return HxOidAccessDoRequest(device, kHxOidOpSetFull, hxoid::OID_ALL_DATA, buffer, len);
+    return HxOidAccessDoRequest(device, kHxOidOpSetFull, hxoid::kOidFullRecord, buffer, len);
 }
 
 HxOidAccessResult HxOidAccessPreSetFullMibStruct(HxOidAccessDevice* device, void* buffer, uint32_t* len) {
-    return HxOidAccessDoRequest(device, kHxOidOpPreSetFull, hxoid::OID_ALL_DATA, buffer, len);
+    return HxOidAccessDoRequest(device, kHxOidOpPreSetFull, hxoid::kOidFullRecord, buffer, len);
 }
 
 }  // extern "C"

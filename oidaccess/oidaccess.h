@@ -82,11 +82,11 @@ HXOIDACCESS_API HxOidAccessResult HxOidAccessSetOid(HxOidAccessDevice* device, u
 HXOIDACCESS_API HxOidAccessResult HxOidAccessPreSetOid(HxOidAccessDevice* device, uint32_t oid, void* buffer,
                                                        uint32_t* len);
 
-// The whole statistics record (22016 bytes), sent under the ALL_DATA OID
-// (plain for the get, with the set or pre-set bit for the others, so that the
-// driver can tell the three apart); *len as above. The get copies the record
-// back into `buffer`; the set and pre-set leave `buffer` as it is and only
-// report in *len how many bytes the driver answered.
+// The whole statistics record (22016 bytes), sent under OID 0xFFFFFFFF with
+// no flag bit; the driver tells the three apart by the request block's
+// operation. *len as above, but none of the three copies the driver's reply
+// back: `buffer` stays as it is and *len only reports how many bytes the
+// driver answered. (A caller that wants the record gets OID ALL_DATA.)
 HXOIDACCESS_API HxOidAccessResult HxOidAccessGetFullMibStruct(HxOidAccessDevice* device, void* buffer, uint32_t* len);
 HXOIDACCESS_API HxOidAccessResult HxOidAccessSetFullMibStruct(HxOidAccessDevice* device, void* buffer, uint32_t* len);
 HXOIDACCESS_API HxOidAccessResult HxOidAccessPreSetFullMibStruct(HxOidAccessDevice* device, void* buffer,

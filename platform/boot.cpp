@@ -1,5 +1,6 @@
 #include "platform/boot.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace plat {
@@ -10,7 +11,14 @@ std::mutex g_mutex;
 // Set while this thread runs the hook: the hook fills the tables through
 // entries that call ensureMachine() again, which must not wait on itself.
 thread_local bool t_booting = false;
+std::atomic<FatalReport> g_fatalReport{nullptr};
 }  // namespace
+
+void setFatalReport(FatalReport report) { g_fatalReport.store(report); }
+
+void reportFatal(const char* message) {
+    if (FatalReport report = g_fatalReport.load()) report(message);
+}
 
 void setBootHook(BootHook hook) {
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -21,4 +21,13 @@ void ensureMachine();
 // Forgets that the machine was booted (tests replacing the machine).
 void resetBooted();
 
+// A failure that ends the process before any library can return it (the
+// machine cannot be brought up) is reported through the standard error and
+// through this report, which a windowed program sets to show the message in
+// a box, as the system does for a driver that cannot be loaded. No report
+// is set by default.
+using FatalReport = void (*)(const char* message);
+void setFatalReport(FatalReport report);
+void reportFatal(const char* message);
+
 }  // namespace plat

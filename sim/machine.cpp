@@ -90,6 +90,8 @@ void install(std::unique_ptr<Machine> m) {
 // with its message.
 [[noreturn]] void stopAtBoot(const char* what, const std::exception& e) {
     fprintf(stderr, "nicprobe: %s: %s\n", what, e.what());
+    std::fflush(stderr);
+    plat::reportFatal((std::string(what) + ": " + e.what()).c_str());
     // The first platform entry can come from inside a library call that
     // holds the shared section's lock (a session starting), and the
     // libraries' unload steps take that lock again: end the process

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "oidaccess/hxoiddevice.h"
 #include "oidaccess/hxoidrecord.h"
 #include "oidaccess/hxoidtable.h"
 #include "platform/devinst.h"
@@ -15,7 +16,6 @@ namespace {
 using namespace hxoid;
 
 constexpr uint32_t kFlags = kOidFlagSet | kOidFlagPreSet;
-constexpr uint32_t kOidWholeRecord = OID_END_OF_TABLE;  // 0xFFFFFFFF: a get of the whole record
 
 std::vector<uint8_t> u32Bytes(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
 
@@ -47,6 +47,21 @@ const HxOidAccessOidRow* tableRow(uint32_t oid) {
 // store more values than its adapter has.
 const uint32_t kCountFields[] = {kOffPortNumber, kOffVpdEntriesNumber, kOffDuvaPortNumber, kOffDuvaMonitorNumber,
                                  kOffTrapNumber};
+
+// The three full-record requests come with the same OID and no flag bit; the
+// output area is the data of the statistics library's request block, and the
+// block's operation word in front of it says which request it is.
+bool fullRecordOp(const uint8_t* area, NetDriverOp* op) {
+    HxOidAccessRequestBlock header;
+    std::memcpy(&header, area - offsetof(HxOidAccessRequestBlock, Data), offsetof(HxOidAccessRequestBlock, Data));
+    if (header.Oid != kOidFullRecord) return false;
+    switch (header.Op) {
+    case kHxOidOpGetFull: *op = NetDriverOp::Get; return true;
+    case kHxOidOpSetFull: *op = NetDriverOp::Set; return true;
+    case kHxOidOpPreSetFull: *op = NetDriverOp::PreSet; return true;
+    default: return false;
+    }
+}
 
 }  // namespace
 
@@ -100,15 +115,17 @@ uint32_t NetDriver::request(uint32_t code, const void* in, uint32_t inLen, void*
         return plat::kErrInvalidParameter;
     uint32_t oid;
     std::memcpy(&oid, in, 4);
+    auto* area = static_cast<uint8_t*>(out);
     Op op = Op::Get;
-    if (oid != kOidWholeRecord) {
+    if (oid == kOidFullRecord) {
+        if (!area || !fullRecordOp(area, &op)) return plat::kErrInvalidParameter;
+    } else {
         if ((oid & kFlags) == kFlags) return plat::kErrInvalidParameter;
         op = (oid & kOidFlagSet) ? Op::Set : (oid & kOidFlagPreSet) ? Op::PreSet : Op::Get;
         oid &= ~kFlags;
     }
     if (faultOn(op == Op::Get ? ".netdrv.refuse-get" : ".netdrv.refuse-set")) return plat::kErrGenFailure;
     if (op == Op::Get && oid == OID_DIAG_STATE && faultOn(".netdrv.refuse-diag-get")) return plat::kErrGenFailure;
-    auto* area = static_cast<uint8_t*>(out);
     std::lock_guard<std::mutex> lock(mutex_);
     Reply r = op == Op::Get ? get(oid) : store(op, oid, area, outLen);
     if (r.error) return r.error;
@@ -126,7 +143,7 @@ std::vector<uint8_t> NetDriver::diagStateBytes() const {
 }
 
 // The one reply format per OID (what a caller finds in the value area):
-//   whole record (ALL_DATA, or 0xFFFFFFFF)  the 22016-byte record
+//   whole record (ALL_DATA, or the full-record get)  the 22016-byte record
 //   DIAG_STATE                  16 bytes: the state, then bytes 1-15 of the last set
 //                               (zero until one); a shorter area gets ERROR_MORE_DATA
 //   DRIVER_NAME 0xFF020211,     a length byte and the text
@@ -142,7 +159,7 @@ std::vector<uint8_t> NetDriver::diagStateBytes() const {
 //                               values with their length bytes
 // Anything else is ERROR_INVALID_PARAMETER.
 NetDriver::Reply NetDriver::get(uint32_t oid) {
-    if (oid == kOidWholeRecord || oid == OID_ALL_DATA) return {0, record_};
+    if (oid == kOidFullRecord || oid == OID_ALL_DATA) return {0, record_};
     if (oid == OID_DIAG_STATE) {
         if (!adapter_.netdrv.diagState) return {plat::kErrInvalidParameter, {}};
         return {0, diagStateBytes()};
@@ -178,7 +195,7 @@ NetDriver::Reply NetDriver::store(Op op, uint32_t oid, const uint8_t* value, uin
         if (!adapter_.netdrv.diagState) return {plat::kErrInvalidParameter, {}};
         return diagStateSet(op, value, len);
     }
-    if (oid == OID_ALL_DATA) return recordSet(op, value, len);
+    if (oid == kOidFullRecord || oid == OID_ALL_DATA) return recordSet(op, value, len);
     const HxOidAccessOidRow* row = tableRow(oid);
     if (!row || !row->Writable) return {plat::kErrInvalidParameter, {}};
     std::vector<uint8_t> copy;

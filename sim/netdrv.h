@@ -3,7 +3,9 @@
 // device node is enabled and the driver is not made absent by a fault. It
 // answers IOCTL_NDIS_QUERY_GLOBAL_STATS: the 4-byte OID as input (ORed with
 // the set or pre-set bit), the value area as output, which holds the value of
-// a set on the way in and the reply on the way out.
+// a set on the way in and the reply on the way out. The full-record requests
+// (OID 0xFFFFFFFF) carry no bit; the driver reads their operation from the
+// request block whose data the value area is.
 #pragma once
 #include <cstdint>
 #include <mutex>
@@ -15,6 +17,8 @@
 #include "sim/machine.h"
 
 namespace sim {
+
+enum class NetDriverOp { Get, Set, PreSet };
 
 class NetDriver : public plat::DeviceObject {
 public:
@@ -38,7 +42,7 @@ private:
         uint32_t error = 0;
         std::vector<uint8_t> bytes;
     };
-    enum class Op { Get, Set, PreSet };
+    using Op = NetDriverOp;
 
     Reply get(uint32_t oid);
     Reply store(Op op, uint32_t oid, const uint8_t* value, uint32_t len);

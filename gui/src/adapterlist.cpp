@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QListWidget>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <cstring>
 
@@ -44,16 +45,22 @@ AdapterListItem::AdapterListItem(const QPixmap& pixmap, const QStringList& lines
     setData(kLinesRole, lines_);
     setSizeHint(itemSize());
     setText(lines_.value(0));
+    // A line wider than the list can still be read whole.
+    setToolTip(lines_.join(QLatin1Char('\n')));
     if (!selectable) setFlags(flags() & ~Qt::ItemIsSelectable);
 }
 
 // The picture's height + 5, and never less than the lines need: a missing
-// picture would otherwise stack every row's text onto the next.
+// picture would otherwise stack every row's text onto the next. At least
+// 500 wide, and as wide as the longest line, so that the list scrolls
+// sideways instead of cutting a line at its right edge.
 QSize AdapterListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QPixmap p = index.data(kPixmapRole).value<QPixmap>();
-    const int lines = index.data(kLinesRole).toStringList().size();
+    const QStringList lines = index.data(kLinesRole).toStringList();
     const QFontMetrics fm(option.font);
-    return QSize(500, qMax(p.height() + 5, lines * (fm.height() + 5) + 10));
+    int widest = 0;
+    for (const QString& l : lines) widest = qMax(widest, fm.horizontalAdvance(l));
+    return QSize(qMax(500, p.width() + 5 + widest + 5), qMax(p.height() + 5, lines.size() * (fm.height() + 5) + 10));
 }
 
 void AdapterListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -110,6 +117,10 @@ int HxDiagMainWindow::listAdapters() {
     if (!list) return 1;
 
     auto* box = ui.AdapterListBox;
+    // The relisting every few seconds must not move the list under the
+    // user's pointer: the scroll position is put back after the refill.
+    const int vScroll = box->verticalScrollBar()->value();
+    const int hScroll = box->horizontalScrollBar()->value();
     box->clear();
     // The selection survives the relisting through its bus and device.
     int count = 0;
@@ -174,8 +185,17 @@ int HxDiagMainWindow::listAdapters() {
         box->clearSelection();
         showNoAdapter();
     }
-    if (firstUsable_ < 0) return anyUnusable ? 3 : 2;
+    const auto restoreScroll = [box, vScroll, hScroll] {
+        box->doItemsLayout();
+        box->verticalScrollBar()->setValue(vScroll);
+        box->horizontalScrollBar()->setValue(hScroll);
+    };
+    if (firstUsable_ < 0) {
+        restoreScroll();
+        return anyUnusable ? 3 : 2;
+    }
     if (box->selectedItems().isEmpty() && selectedCard_ >= 0) selectRow(cardRow(firstUsable_));
+    restoreScroll();
     return 0;
 }
 
@@ -343,6 +363,7 @@ void HxDiagMainWindow::resetPages() {
     for (QAction* a : ui.vpdMenu->actions()) a->setEnabled(false);
     ui.LoopInfiniteTests->setChecked(false);
     ui.loopCountValueLabel->setText(QStringLiteral("0"));
+    if (hooks_.clearGauges) hooks_.clearGauges();
     setSelectionControls(false);
     sensorTimer_->stop();
     locateTimer_->stop();
@@ -390,6 +411,7 @@ void HxDiagMainWindow::adapterSelected(int index) {
 
     showPciConfig(card);
     if (hooks_.setupTestList) hooks_.setupTestList(key);
+    if (hooks_.sensorGauges) hooks_.sensorGauges();
     listAdapters();
     selectRow(cardRow(selectedCard_));
 
@@ -416,6 +438,7 @@ void HxDiagMainWindow::adapterSelected(int index) {
         ui.LinkLedB->setPixmap(off);
         ui.ActivityLedB->setPixmap(off);
     }
+    if (hooks_.linkInfo) hooks_.linkInfo();
     ui.allTestBtn->setEnabled(true);
     ui.ConnectivityTestBtn->setEnabled(true);
 

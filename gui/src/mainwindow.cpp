@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTextEdit>
+#include <QTreeWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -20,6 +21,8 @@
 #include "logoutput.h"
 #include "dialogwidgets.h"
 #include "messages.h"
+#include "netpages.h"
+#include "sensorpage.h"
 #include "question.h"
 #include "startup.h"
 
@@ -58,6 +61,13 @@ HxDiagMainWindow::HxDiagMainWindow(QWidget* parent) : HxDiagMainWindowBase(paren
     ui.MibTable->verticalHeader()->hide();
 
     ui.AdapterListBox->setItemDelegate(new AdapterListDelegate(ui.AdapterListBox));
+    ui.AdapterListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ui.AdapterListBox->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The test names keep their width when the page makes room for the
+    // sub-tests: the column follows its texts and the list scrolls sideways.
+    ui.TestCasesListView->header()->setStretchLastSection(false);
+    ui.TestCasesListView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ui.TestCasesListView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     modeGroup_ = new QButtonGroup(this);
     modeGroup_->addButton(ui.Repeater, 0);
     modeGroup_->addButton(ui.Monitor, 1);
@@ -81,6 +91,7 @@ HxDiagMainWindow::HxDiagMainWindow(QWidget* parent) : HxDiagMainWindowBase(paren
     SetupMode();
     SetupTimer();
     setupRuns();
+    setupPages();
 
     connect(ui.HxDiagDataTab, &QTabWidget::currentChanged, this, &HxDiagMainWindow::tabChanged);
     connect(ui.CancelTestButton, &QPushButton::pressed, this, [this] { CancelTestSlot(); });
@@ -120,6 +131,11 @@ HxDiagMainWindow::~HxDiagMainWindow() {
     testRun_ = nullptr;
 }
 
+void HxDiagMainWindow::resizeEvent(QResizeEvent* e) {
+    HxDiagMainWindowBase::resizeEvent(e);
+    if (netPages_) netPages_->setColumnWidths();
+}
+
 // Label fonts of the configuration and general pages.
 void HxDiagMainWindow::applyFonts() {
     for (QGroupBox* box : {ui.Pci_ID_Box, ui.PCIDataBox, ui.MiscellaneousBox}) {
@@ -139,7 +155,19 @@ void HxDiagMainWindow::applyFonts() {
             f.setPointSize(8);
             f.setBold(false);
             l->setFont(f);
+            // A row never gets less than its text's height: the page's
+            // margins give way instead of the texts.
+            l->setMinimumHeight(QFontMetrics(f).height());
         }
+        for (QLayout* grid : box->findChildren<QLayout*>()) {
+            grid->setContentsMargins(4, 0, 4, 0);
+            grid->setSpacing(1);
+        }
+        if (box->layout()) box->layout()->setContentsMargins(4, 2, 4, 2);
+    }
+    if (QLayout* general = ui.GeneralTab->layout()) {
+        general->setContentsMargins(6, 2, 6, 2);
+        general->setSpacing(2);
     }
 }
 
@@ -370,15 +398,7 @@ void HxDiagMainWindow::tabChanged(int index) {
         generalInfoTimerExpired();
         generalInfoTimer_->start();
     } else if (w == ui.MibTab) {
-        const int width = ui.MibTable->viewport()->width();
-        if (portCount_ == 2) {
-            ui.MibTable->setColumnWidth(0, width * 6 / 10);
-            ui.MibTable->setColumnWidth(1, width * 2 / 10);
-            ui.MibTable->setColumnWidth(2, width * 2 / 10);
-        } else {
-            ui.MibTable->setColumnWidth(0, width * 8 / 10);
-            ui.MibTable->setColumnWidth(1, width * 2 / 10);
-        }
+        netPages_->setColumnWidths();
         mibTimerExpired();
         mibTimer_->start();
     }

@@ -87,6 +87,8 @@ namespace hx {
 class HxLog;
 class HxLogWidgetDialogs;
 class HxOutputView;
+class HxNetPages;
+class HxSensorPage;
 }
 
 class HxDiagMainWindow : public HxDiagMainWindowBase, public hx::HxTestRunHost {
@@ -135,6 +137,9 @@ public:
     hx::HxTestRun& testRun() { return *testRun_; }
     hx::HxLog& log() { return *log_; }
     hx::HxOutputView& output() { return *output_; }
+    // The general and statistics pages, the sensor page.
+    hx::HxNetPages& netPages() { return *netPages_; }
+    hx::HxSensorPage& sensorPage() { return *sensorPage_; }
     // The worker the window queues jobs to (null: jobs are dropped).
     void attachWorker(HxWorkerThread* worker) { worker_ = worker; }
     HxWorkerThread* worker() const { return worker_; }
@@ -195,6 +200,9 @@ public:
         std::function<void(const QStringList& lines)> logForced;  // logged even while logging is off
         std::function<void(const QString& line)> log;
         std::function<void()> statisticsRows;  // fill the statistics table for the adapter
+        std::function<void()> clearGauges;     // hide and destroy the sensor gauges
+        std::function<void()> sensorGauges;    // build the sensor gauges for the adapter
+        std::function<void()> linkInfo;        // read the link information once
     };
     SelectionHooks& selectionHooks() { return hooks_; }
     // Runs once, right after the start-up listing (the splash ends there).
@@ -222,6 +230,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void customEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private slots:
     void adapterTimerExpired();
@@ -249,6 +258,7 @@ private:
     void setPageEnabled(QWidget* page, bool on);
     void applyFonts();
     void setupRuns();
+    void setupPages();
     void setVersionTexts();
     int askQuestion(const hx::HxDiagQuestionData& q);
 
@@ -286,6 +296,8 @@ private:
     std::unique_ptr<hx::HxLogWidgetDialogs> logDialogs_;
     std::unique_ptr<hx::HxLog> log_;
     std::unique_ptr<hx::HxOutputView> output_;
+    std::unique_ptr<hx::HxNetPages> netPages_;
+    std::unique_ptr<hx::HxSensorPage> sensorPage_;
     hx::HxTestRun* testRun_ = nullptr;
     hx::HxDiagEventHandlers handlers_;
     ExitHooks exitHooks_;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "config.h"
+#include "platform/boot.h"
 #include "enginecalls.h"
 #include "language.h"
 #include "mainwindow.h"
@@ -34,6 +35,13 @@ bool g_engineStarted = false;
 int g_abortPipe[2] = {-1, -1};
 
 QString noGuiText(const char* key) { return QCoreApplication::translate("NoGUIText", key); }
+
+// The machine behind the libraries could not be brought up: the process
+// ends when this returns, with the status the failure has.
+void showFatalReport(const char* message) {
+    if (QCoreApplication::instance())
+        QMessageBox::critical(nullptr, programTitle(), QString::fromLocal8Bit(message));
+}
 
 void showStartupError(const QString& text) {
     QMessageBox::critical(nullptr, programTitle(), text);
@@ -142,6 +150,7 @@ int runInApplication(QApplication& app) {
     g_options.AdvancedMode = advancedFromEnvironment() ? 1 : 0;
     g_questions.open();
     installCatalogues(app);
+    plat::setFatalReport(&showFatalReport);
     // The data files' sections of the chosen language; they fall back to
     // English themselves when they have none.
     const QString language = chosenLanguageCode().isEmpty() ? QStringLiteral("en") : chosenLanguageCode();

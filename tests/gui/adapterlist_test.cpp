@@ -4,6 +4,8 @@
 // configuration page with its dump.
 #include <QtTest>
 
+#include <QScrollBar>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -89,6 +91,16 @@ int32_t fakeVpdRead(const char*, char* buffer, int32_t* length) {
 }
 
 int32_t fakeOid(HxOidAccessDevice*, uint32_t, void*, uint32_t*) { return 0; }
+
+// The adapters here have no sensors and no network driver to open: the
+// selection's sensor and general pages stay empty.
+int32_t fakeNoSensors(HxDgSensorInfo** infos, uint8_t* count) {
+    static HxDgSensorInfo none[1] = {};
+    *infos = none;
+    *count = 0;
+    return 0;
+}
+HxOidAccessDevice* fakeNoDriver() { return nullptr; }
 
 HxDgCardInfo card(uint32_t device, int32_t slot, uint16_t subsystem, const char* vpdName = "",
                   bool inUse = false, bool valid = true) {
@@ -226,6 +238,8 @@ private slots:
         e.DeselectCard = fakeDeselect;
         e.VpdRead = fakeVpdRead;
         e.GetInfoByOid = fakeOid;
+        e.SetupSensors = fakeNoSensors;
+        e.OpenAdapter = fakeNoDriver;
     }
 
     void init() {
@@ -275,7 +289,14 @@ private slots:
         QStyleOptionViewItem option;
         option.font = list()->font();
         const QSize size = list()->itemDelegate()->sizeHint(option, list()->model()->index(0, 0));
-        QCOMPARE(size.width(), 500);
+        // At least 500 wide, and wide enough for its longest line after the
+        // picture: the list scrolls sideways rather than cutting a line.
+        const QFontMetrics fm(option.font);
+        int widest = 0;
+        for (const QString& l : row(0)->lines()) widest = qMax(widest, fm.horizontalAdvance(l));
+        QVERIFY(size.width() >= 500);
+        QVERIFY2(size.width() >= row(0)->pixmap().width() + 5 + widest, qPrintable(QString::number(size.width())));
+        QCOMPARE(row(0)->toolTip(), row(0)->lines().join('\n'));
         QVERIFY(size.height() >= 12 + 5);
         QVERIFY(size.height() >= 2 * QFontMetrics(option.font).height());
     }
@@ -501,6 +522,29 @@ private slots:
         QCOMPARE(lines[0], lines[1]);
         QVERIFY(lines[0].startsWith("\"Name; with \"\"quotes\"\"\";1D5A;4320;1D5A;4321;E000;FE000000;11;66;2;64;16;64;"));
         QCOMPARE(lines[0].count(';') - 1, 20);  // one separator inside the quoted label
+    }
+
+    // The relisting every 5 s keeps the list where the user scrolled it and
+    // the selected adapter selected, also far down a long list.
+    void relistingKeepsScrollPositionAndSelection() {
+        g.cards.clear();
+        for (uint32_t d = 1; d <= 24; ++d) g.cards.push_back(card(d, int32_t(d), kKnown));
+        makeWindow();
+        window->show();
+        QVERIFY(window->selectFirstAdapter());
+        window->AdapterClickedSlot(list()->item(20));
+        QCOMPARE(window->selectedCardIndex(), 20);
+        list()->scrollToBottom();
+        QCoreApplication::processEvents();
+        const int scrolled = list()->verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+        for (int tick = 0; tick < 2; ++tick) {
+            QMetaObject::invokeMethod(window.get(), "adapterTimerExpired");
+            QCoreApplication::processEvents();
+            QCOMPARE(list()->verticalScrollBar()->value(), scrolled);
+            QCOMPARE(list()->selectedItems().size(), 1);
+            QCOMPARE(list()->row(list()->selectedItems().first()), 20);
+        }
     }
 
     // A listing that fails has already let go of the array the rows were

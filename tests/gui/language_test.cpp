@@ -137,7 +137,8 @@ struct UsedKey {
 QVector<UsedKey> keysUsed() {
     QVector<UsedKey> used;
     QRegularExpression call(
-        "(?:translate|QT_TRANSLATE_NOOP)\\(\\s*\"([A-Za-z]+)\",\\s*\"([^\"]+)\"|(?:windowText\\(|setKeyText\\(\\w+(?:\\.\\w+)?, )\"([^\"]+)\"");
+        "(?:translate|QT_TRANSLATE_NOOP)\\(\\s*\"([A-Za-z]+)\",\\s*\"([^\"]+)\"|(?:windowText\\(|setKeyText\\(\\w+(?:\\.\\w+)?, )\"([^\"]+)\""
+        "|noGuiText\\(\"([^\"]+)\"");
     const QRegularExpression tableRow("\\{(?:ui\\.\\w+|advancedTab_),\\s*((?:(?:\"[A-Z][A-Z0-9_]*\"|nullptr),?\\s*)+)\\}");
     const QRegularExpression quoted("\"([A-Z][A-Z0-9_]*)\"");
     QDirIterator it(QStringLiteral(NP_SOURCE_DIR "/gui/src"), {"*.cpp", "*.h"});
@@ -147,7 +148,8 @@ QVector<UsedKey> keysUsed() {
         const QString text = QString::fromUtf8(f.readAll());
         for (auto m = call.globalMatch(text); m.hasNext();) {
             auto x = m.next();
-            if (x.capturedLength(3)) used.append({"HxDiagMainWindow", x.captured(3)});
+            if (x.capturedLength(4)) used.append({"NoGUIText", x.captured(4)});  // the start-up texts
+            else if (x.capturedLength(3)) used.append({"HxDiagMainWindow", x.captured(3)});
             else used.append({x.captured(1), x.captured(2)});
         }
         // The window's text tables: {ui.widget, "KEY", ...} rows.

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTranslator>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -17,16 +18,33 @@
 #include "enginecalls.h"
 #include "language.h"
 #include "mainwindow.h"
+#include "messages.h"
 #include "startup.h"
 
 class StartupTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<HxDiagMainWindow> window;
+    QByteArray windowLanguage;
 
-    // Each test function may run in a process of its own.
-    bool startWindow() {
-        if (window) return true;
+    // Each test function may run in a process of its own. A window of
+    // another language is replaced, with the catalogues of the new one.
+    bool startWindow(const QByteArray& language = "en_US") {
+        if (window && windowLanguage == language) return true;
+        if (window) {
+            // The engine lets go of the adapter, as a program's end does, so
+            // that the next window's selection fills its record afresh.
+            if (HxDgCardInfo* card = window->selectedCard()) engine().DeselectCard(card);
+            window.reset();
+            for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+                QCoreApplication::removeTranslator(t);
+                delete t;
+            }
+            resetLanguageChoice();
+            qputenv("NICPROBE_LANG", language);
+            if (installCatalogues(*QCoreApplication::instance()).size() != 1) return false;
+        }
+        windowLanguage = language;
         window = std::make_unique<HxDiagMainWindow>();
         window->show();
         return !window->constructionFailed() && window->selectFirstAdapter();
@@ -76,20 +94,40 @@ private slots:
         QCOMPARE(f.StartTestButton->text(), QString("Start"));
     }
 
-    // One picture of each page: build*/screenshots/<page>.png.
+    // One picture of each page in each language:
+    // build*/screenshots/<page>.png (English) and <page>_de.png (German).
+    void screenshots_data() {
+        QTest::addColumn<QByteArray>("language");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("generalTab");
+        QTest::newRow("English") << QByteArray("en_US") << "" << "General";
+        QTest::newRow("German") << QByteArray("de_DE") << "_de" << "Allgemein";
+    }
     void screenshots() {
-        QVERIFY(startWindow());
+        QFETCH(QByteArray, language);
+        QFETCH(QString, suffix);
+        QFETCH(QString, generalTab);
+        QVERIFY(startWindow(language));
         const QString out = QDir(NP_RUN_DIR "/..").absoluteFilePath("screenshots");
         QVERIFY(QDir().mkpath(out));
-        auto* tabs = window->form().HxDiagDataTab;
+        auto& f = window->form();
+        auto* tabs = f.HxDiagDataTab;
+        QCOMPARE(tabs->tabText(tabs->indexOf(f.GeneralTab)), generalTab);
         for (int i = 0; i < tabs->count(); ++i) {
             tabs->setCurrentIndex(i);
             QCoreApplication::processEvents();
             const QString name = tabs->widget(i)->objectName();
-            const QString file = out + "/" + name + ".png";
+            const QString file = out + "/" + name + suffix + ".png";
             QVERIFY2(window->grab().save(file), qPrintable(file));
             QVERIFY(QFileInfo(file).size() > 0);
         }
+        // The pages show what the driver and the sensors answered, as texts
+        // of the catalogue, not keys.
+        const QString na = hx::windowText("NOT_AVAILABLE");
+        QVERIFY(f.NetDrvNameText->text() != na && !f.NetDrvNameText->text().isEmpty());
+        QVERIFY(!f.SpeedModeText->text().contains('_'));
+        QVERIFY(f.MibTable->rowCount() == 57);
+        QVERIFY(!window->findChildren<QFrame*>("Voltmeter").isEmpty());
     }
 };
 

@@ -94,7 +94,7 @@ TEST_F(DefaultMachine, SingleOidAnswersAgreeWithTheFullRecord) {
         ASSERT_NE(dev, nullptr) << list[i].DeviceName;
         std::vector<uint8_t> mib(hxoid::kFullMibSize);
         uint32_t mibLen = uint32_t(mib.size());
-        ASSERT_EQ(HxOidAccessGetFullMibStruct(dev, mib.data(), &mibLen), 0);
+        ASSERT_EQ(HxOidAccessGetOid(dev, hxoid::OID_ALL_DATA, mib.data(), &mibLen), 0);
         ASSERT_EQ(mibLen, hxoid::kFullMibSize);
         for (const auto& row : hxoid::HxOidAccessOidTable) {
             if (row.CopyRule == hxoid::Copy::None || answeredByTheDriver(row.Oid)) continue;
@@ -132,6 +132,50 @@ TEST_F(DefaultMachine, SetChangesAWritableOidAndPreSetOnlyChecks) {
     uint8_t pmd = 1;
     len = 1;
     EXPECT_EQ(HxOidAccessSetOid(dev, hxoid::OID_PMD, &pmd, &len), 2) << "a read-only OID is refused";
+    HxOidAccessCloseDevice(dev);
+}
+
+// The three full-record requests reach the driver under one OID and are
+// told apart there: the pre-set only checks, the set takes the record's
+// settings over; none hands the reply back, the length says what came.
+TEST_F(DefaultMachine, FullRecordRequestsAreToldApartByTheirOperation) {
+    std::vector<HxOidAccessAdapter> list(200);
+    ASSERT_GT(HxOidAccessEnumerate(list.data(), int(list.size())), 0);
+    HxOidAccessDevice* dev = HxOidAccessOpenDevice(list[0].DeviceName);
+    ASSERT_NE(dev, nullptr);
+    auto record = [&] {
+        std::vector<uint8_t> mib(hxoid::kFullMibSize);
+        uint32_t len = uint32_t(mib.size());
+        EXPECT_EQ(HxOidAccessGetOid(dev, hxoid::OID_ALL_DATA, mib.data(), &len), 0);
+        return mib;
+    };
+    auto mtuOf = [](const std::vector<uint8_t>& mib) {
+        uint32_t v = 0, len = 4, mibLen = uint32_t(mib.size());
+        EXPECT_EQ(HxOidAccessGetOidFromFullMibStruct(hxoid::OID_MTU, &v, &len, mib.data(), &mibLen), 0);
+        return v;
+    };
+    const std::vector<uint8_t> before = record();
+    std::vector<uint8_t> changed = before;
+    uint32_t mtu = mtuOf(before) + 500, len = 4, mibLen = uint32_t(changed.size());
+    ASSERT_EQ(HxOidAccessSetOidInFullMibStruct(hxoid::OID_MTU, changed.data(), &mibLen, &mtu, &len), 0);
+
+    std::vector<uint8_t> buf = changed;
+    len = uint32_t(buf.size());
+    ASSERT_EQ(HxOidAccessPreSetFullMibStruct(dev, buf.data(), &len), 0);
+    EXPECT_EQ(len, hxoid::kFullMibSize);
+    EXPECT_EQ(mtuOf(record()), mtuOf(before)) << "a pre-set changed the driver's record";
+
+    std::vector<uint8_t> got(hxoid::kFullMibSize, 0xEE);
+    len = uint32_t(got.size());
+    ASSERT_EQ(HxOidAccessGetFullMibStruct(dev, got.data(), &len), 0);
+    EXPECT_EQ(len, hxoid::kFullMibSize);
+    EXPECT_EQ(got, std::vector<uint8_t>(hxoid::kFullMibSize, 0xEE)) << "the get copied a reply back";
+
+    len = uint32_t(buf.size());
+    ASSERT_EQ(HxOidAccessSetFullMibStruct(dev, buf.data(), &len), 0);
+    EXPECT_EQ(len, hxoid::kFullMibSize);
+    EXPECT_EQ(buf, changed) << "the set copied a reply back";
+    EXPECT_EQ(mtuOf(record()), mtu);
     HxOidAccessCloseDevice(dev);
 }
 

@@ -4,12 +4,14 @@
 // fails halfway through its reply may, so that a caller's buffer can be seen
 // to stay untouched.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <stdexcept>
 #include <vector>
 
+#include "oidaccess/hxoiddevice.h"
 #include "oidaccess/hxoidtable.h"
 #include "platform/devio.h"
 #include "platform/winerr.h"
@@ -17,6 +19,7 @@
 struct SentRequest {
     uint32_t code;
     uint32_t oid;                // as sent, flag bits included
+    uint32_t op;                 // the operation word of the request block the output area belongs to
     uint32_t outLen;
     std::vector<uint8_t> value;  // the output area as the driver found it
 };
@@ -32,8 +35,11 @@ public:
 
     uint32_t request(uint32_t code, const void* in, uint32_t inLen, void* out, uint32_t outLen,
                      uint32_t* returned) override {
-        SentRequest s{code, 0, outLen, {}};
+        SentRequest s{code, 0, 0, outLen, {}};
         if (inLen >= 4) std::memcpy(&s.oid, in, 4);
+        // Every request comes from the library, whose output area is the
+        // data of its request block: the block's header precedes it.
+        if (out) std::memcpy(&s.op, static_cast<uint8_t*>(out) - offsetof(HxOidAccessRequestBlock, Data), 4);
         if (out) s.value.assign(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + outLen);
         sent.push_back(s);
         *returned = 0;

@@ -63,17 +63,19 @@ struct OpCase {
     const char* what;
     SingleOp single;  // one of the two is set
     FullOp full;
+    uint32_t op;       // the request block's operation
     uint32_t oidSent;
     bool copiesBack;
 };
 
 const OpCase kOps[] = {
-    {"get", HxOidAccessGetOid, nullptr, kOid, true},
-    {"set", HxOidAccessSetOid, nullptr, kOid | kOidFlagSet, true},
-    {"pre-set", HxOidAccessPreSetOid, nullptr, kOid | kOidFlagPreSet, true},
-    {"full get", nullptr, HxOidAccessGetFullMibStruct, OID_ALL_DATA, true},
-    {"full set", nullptr, HxOidAccessSetFullMibStruct, OID_ALL_DATA | kOidFlagSet, false},
-    {"full pre-set", nullptr, HxOidAccessPreSetFullMibStruct, OID_ALL_DATA | kOidFlagPreSet, false},
+    {"get", HxOidAccessGetOid, nullptr, 1, kOid, true},
+    {"set", HxOidAccessSetOid, nullptr, 2, kOid | kOidFlagSet, true},
+    {"pre-set", HxOidAccessPreSetOid, nullptr, 3, kOid | kOidFlagPreSet, true},
+    // The full-record requests: one OID, no flag bit, no reply copied back.
+    {"full get", nullptr, HxOidAccessGetFullMibStruct, 4, 0xFFFFFFFF, false},
+    {"full set", nullptr, HxOidAccessSetFullMibStruct, 5, 0xFFFFFFFF, false},
+    {"full pre-set", nullptr, HxOidAccessPreSetFullMibStruct, 6, 0xFFFFFFFF, false},
 };
 
 HxOidAccessResult run(const OpCase& op, HxOidAccessDevice* dev, void* buf, uint32_t* len) {
@@ -93,6 +95,7 @@ TEST_F(OidRequest, EachOperationSendsItsFlagAndTheCallersValue) {
         ASSERT_EQ(run(op, device, buf.data(), &len), HXOIDACCESS_SUCCESS);
         ASSERT_EQ(driver.sent.size(), 1u);
         EXPECT_EQ(driver.sent[0].oid, op.oidSent);
+        EXPECT_EQ(driver.sent[0].op, op.op);
         EXPECT_EQ(driver.sent[0].outLen, value.size());
         EXPECT_EQ(driver.sent[0].value, value) << "the value travels in the output area";
         EXPECT_EQ(len, reply.size());
@@ -160,7 +163,7 @@ TEST_F(OidRequest, DriverOverstatingItsReplyCannotOverrunTheBuffer) {
 
 TEST_F(OidRequest, RequestsLargerThanTheRequestBlockAreRefusedUnsent) {
     driver.answers[kOid] = {1};
-    driver.answers[OID_ALL_DATA] = {1};
+    driver.answers[0xFFFFFFFF] = {1};
     Bytes buf(23001, 0);
     for (const OpCase& op : kOps) {
         SCOPED_TRACE(op.what);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
+#include "oidaccess/hxoiddevice.h"
 #include "oidaccess/hxoidrecord.h"
 #include "oidaccess/hxoidtable.h"
 #include "platform/devinst.h"
@@ -244,7 +246,7 @@ TEST_F(NetDriver, SetStoresIntoTheRecord) {
 
 TEST_F(NetDriver, WholeRecordSetTakesOnlyWritableRows) {
     Bytes record;
-    ASSERT_EQ(get("g1", 0xFFFFFFFF, &record), 0u);  // the other name of the whole record
+    ASSERT_EQ(get("g1", OID_ALL_DATA, &record), 0u);
     ASSERT_EQ(record.size(), kFullMibSize);
     Bytes changed = record;
     auto at = [&](uint32_t oid) { return HxOidAccessOidTable[HxOidAccessFindOid(oid)].Offset; };
@@ -265,3 +267,58 @@ TEST_F(NetDriver, WholeRecordSetTakesOnlyWritableRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A full-record request as the statistics library sends it: OID 0xFFFFFFFF
+// with no flag bit, the output area being the data of a request block.
+uint32_t fullRecordRequest(uint32_t op, uint32_t blockOid, Bytes* value) {
+    plat::DevHandle h = simtest::openNetDriver("g1");
+    if (h == plat::kInvalidDevHandle) return plat::kErrFileNotFound;
+    auto block = std::make_unique<HxOidAccessRequestBlock>();
+    block->Op = op;
+    block->Oid = blockOid;
+    std::memcpy(block->Data, value->data(), value->size());
+    uint32_t oid = 0xFFFFFFFF, returned = 0;
+    uint32_t e = plat::deviceRequest(h, IOCTL_NDIS_QUERY_GLOBAL_STATS, &oid, 4, block->Data, uint32_t(value->size()),
+                                     &returned);
+    plat::deviceClose(h);
+    value->assign(block->Data, block->Data + returned);
+    return e;
+}
+
+}  // namespace
+
+TEST_F(NetDriver, FullRecordRequestsAreToldApartByTheBlocksOperation) {
+    Bytes record;
+    ASSERT_EQ(get("g1", OID_ALL_DATA, &record), 0u);
+    const uint32_t mtuAt = HxOidAccessOidTable[HxOidAccessFindOid(OID_MTU)].Offset;
+    Bytes changed = record;
+    changed[mtuAt] = 0x00;
+    changed[mtuAt + 1] = 0x10;  // MTU 4096
+
+    Bytes area = changed;
+    ASSERT_EQ(fullRecordRequest(kHxOidOpPreSetFull, 0xFFFFFFFF, &area), 0u);
+    EXPECT_EQ(simtest::u32At(area, mtuAt), 4096u) << "the pre-set answers the record it would make";
+    Bytes now;
+    ASSERT_EQ(get("g1", OID_ALL_DATA, &now), 0u);
+    EXPECT_EQ(now, record) << "a pre-set changed the record";
+
+    area = Bytes(kFullMibSize, 0);
+    ASSERT_EQ(fullRecordRequest(kHxOidOpGetFull, 0xFFFFFFFF, &area), 0u);
+    EXPECT_EQ(area, record) << "the get answers the record, whatever the area held";
+
+    area = changed;
+    ASSERT_EQ(fullRecordRequest(kHxOidOpSetFull, 0xFFFFFFFF, &area), 0u);
+    ASSERT_EQ(get("g1", OID_ALL_DATA, &now), 0u);
+    EXPECT_EQ(simtest::u32At(now, mtuAt), 4096u);
+
+    // An operation that is not a full-record one, or a block that does not
+    // carry the full-record OID, is no request the driver knows.
+    for (auto [op, blockOid] : {std::pair<uint32_t, uint32_t>{kHxOidOpGet, 0xFFFFFFFF}, {7, 0xFFFFFFFF},
+                                {kHxOidOpSetFull, OID_MTU}}) {
+        SCOPED_TRACE(op);
+        area = changed;
+        EXPECT_EQ(fullRecordRequest(op, blockOid, &area), plat::kErrInvalidParameter);
+    }
+}
