@@ -4,12 +4,20 @@
 // parameter command). Lines that start a numbered test or a station are
 // left out: they run tests, not the interpreter. The parameters are put
 // back after each line, so every input starts from the same engine.
+//
+// A line may ask for a long run ("loop -1 ...", "dm 0 0x7FFFFFFF"); what it
+// must not do is ignore the program's Cancel. A watchdog presses Cancel
+// when a line has run for a second, so only a line that does not stop on it
+// reaches the fuzzer's timeout.
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstdint>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "engine/hxdgctx.h"
 #include "engine/hxdgpara.h"
@@ -19,6 +27,21 @@
 namespace {
 
 uint32_t g_defaults[kHxDgParaRows];
+
+using Clock = std::chrono::steady_clock;
+std::atomic<int64_t> g_lineStartMs{0};  // 0: no line running
+
+int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count() + 1;
+}
+
+void pressCancelOnLongLines() {
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        int64_t start = g_lineStartMs.load();
+        if (start != 0 && nowMs() - start > 1000) g_HxDg.CancelFlag.store(1);
+    }
+}
 
 // Formats what the engine prints, as the program's log does, and drops it.
 int formatAndDrop(const char* format, ...) {
@@ -41,6 +64,7 @@ bool startsATest(const std::string& line) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzmachine::startAndSelect();
     for (int i = 0; i < kHxDgParaRows; ++i) g_defaults[i] = HxDgParaTable[i].value;
+    std::thread(pressCancelOnLongLines).detach();
     return 0;
 }
 
@@ -51,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HxDgCallbacks callbacks{};
     callbacks.Print = formatAndDrop;
     HxDgRunOptions options{0, 0};
+    g_lineStartMs.store(nowMs());
     HxDgDoAdvancedTest(line.c_str(), &options, &callbacks);
+    g_lineStartMs.store(0);
     for (int i = 0; i < kHxDgParaRows; ++i) HxDgParaTable[i].value = g_defaults[i];
     return 0;
 }

@@ -22,6 +22,9 @@ targets=${*:-"machine config_xml adapterinfo_xml testinfo_xml oid_record vpd com
 export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:fast_unwind_on_malloc=0:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1"
 export QT_QPA_PLATFORM=offscreen
+# State files on tmpfs: the EEPROM model writes its contents through on
+# every change, and a disk's fsync would slow the VPD target to a crawl.
+[ -d /dev/shm ] && export TMPDIR=/dev/shm
 failed=""
 passed=0
 for t in $targets; do
