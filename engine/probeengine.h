@@ -150,7 +150,9 @@ typedef enum HxDgButtonCode {
     HXDG_BTN_EXT_REPEATER = 11,
 } HxDgButtonCode;
 
-typedef enum HxDgLocateMode {
+// Any 32-bit value may arrive through the exported call; the engine ignores
+// an unknown mode, so every value must be a valid one of the type.
+typedef enum HxDgLocateMode : int32_t {
     HXDG_LOCATE_STOP = 0,     // LEDs back to normal, release the lock level
     HXDG_LOCATE_START = 1,    // take a lock level, LEDs normal
     HXDG_LOCATE_PATTERN = 2,  // show the locate pattern

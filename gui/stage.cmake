@@ -37,7 +37,7 @@ endif()
 # np_artgen's own table names the pictures; the stamp stands for all of them.
 set(NP_IMAGES_STAMP ${CMAKE_CURRENT_BINARY_DIR}/images.stamp)
 add_custom_command(OUTPUT ${NP_IMAGES_STAMP}
-  COMMAND np_artgen ${NP_RUN_DIR}/images "${NP_PROGRAM_NAME}"
+  COMMAND ${NP_TOOL_ENV} $<TARGET_FILE:np_artgen> ${NP_RUN_DIR}/images "${NP_PROGRAM_NAME}"
   COMMAND ${CMAKE_COMMAND} -E touch ${NP_IMAGES_STAMP}
   DEPENDS np_artgen ${CMAKE_SOURCE_DIR}/data/config.xml
   COMMENT "Drawing the program's images"
@@ -56,7 +56,7 @@ set_target_properties(np_tsgen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRE
 file(GLOB NP_KEY_TABLES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/i18n/*.tsv)
 set(NP_TS ${CMAKE_CURRENT_BINARY_DIR}/diag_en.ts ${CMAKE_CURRENT_BINARY_DIR}/diag_de.ts)
 add_custom_command(OUTPUT ${NP_TS}
-  COMMAND np_tsgen ${CMAKE_CURRENT_BINARY_DIR} ${NP_KEY_TABLES}
+  COMMAND ${NP_TOOL_ENV} $<TARGET_FILE:np_tsgen> ${CMAKE_CURRENT_BINARY_DIR} ${NP_KEY_TABLES}
   DEPENDS np_tsgen ${NP_KEY_TABLES}
   COMMENT "Generating the translation sources from the key tables")
 set(NP_QM)

@@ -27,7 +27,7 @@ constexpr uint32_t kIndexBits = 0x0FFF;
 constexpr uint32_t kResetOn = 1u << 0, kStartOn = 1u << 3, kPairBits = 0xF;
 constexpr uint32_t kPoll = 1u << 4, kStatusAck = 1u << 4, kSpecialAck = 1u << 5;
 
-constexpr uint32_t kSpecialControl = 0x0E20, kSpecialAddressLow = 0x0E28, kSpecialAddressHigh = 0x0E2C;
+constexpr uint32_t kSpecialAddressLow = 0x0E28, kSpecialAddressHigh = 0x0E2C;
 constexpr uint32_t kStatusControl = 0x0E80, kStatusLast = 0x0E84, kStatusAddressLow = 0x0E88;
 constexpr uint32_t kStatusAddressHigh = 0x0E8C, kStatusPut = 0x0E9C;
 

@@ -75,7 +75,9 @@ void HxDgCmdDm(HxDgAdapterContext* ctx, const HxDgCmdArg*) {
     HxDgCmdEndOfLine(ctx);
     HxDgCmdLine line;
     HxDgCmdLineStart(&line);
-    for (int32_t i = 0; i < length; ++i) {
+    // The length is the user's: a cancel from the program ends a long dump
+    // as it ends a long loop.
+    for (int32_t i = 0; i < length && !g_HxDg.CancelFlag.load(); ++i) {
         uint32_t a = address + uint32_t(i);
         uint8_t* p = HxDgCmdPhysToVirt(a);
         if (!p) {
@@ -112,7 +114,7 @@ void HxDgCmdDio(HxDgAdapterContext* ctx, const HxDgCmdArg*) {
     }
     HxDgCmdLine line;
     HxDgCmdLineStart(&line);
-    for (int64_t i = 0; i < words; ++i) {
+    for (int64_t i = 0; i < words && !g_HxDg.CancelFlag.load(); ++i) {
         uint32_t reg = uint32_t(offset + uint64_t(i) * 2) & 0x3FFFu;
         uint16_t value = 0;
         if (reg < kRamRegsFirst || reg > kRamRegsLast) value = HxRd16(ctx, reg);

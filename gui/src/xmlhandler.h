@@ -24,6 +24,7 @@ public:
     int errorLine() const { return errorLine_; }
     const QString& errorText() const { return errorText_; }
 
+    void setDocumentLocator(QXmlLocator* locator) override;
     bool fatalError(const QXmlParseException& e) override;
     bool error(const QXmlParseException& e) override;
     QString errorString() const override;
@@ -39,10 +40,14 @@ public:
 
 protected:
     bool stopForWrongVersion();
+    // Stops the parse for a value the file cannot mean (a number out of
+    // range): the file counts as not well-formed, at the reader's line.
+    bool stopForBadValue(const QString& text);
 
     QString text_;  // character data of the value element being read
 
 private:
+    QXmlLocator* locator_ = nullptr;
     bool wrongVersion_ = false;
     int errorLine_ = 0;
     QString errorText_;

@@ -2,6 +2,8 @@
 // sub-tests and the numbers the engine runs for them.
 #include "xmlparsers.h"
 
+#include <limits>
+
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
 
@@ -77,9 +79,14 @@ bool TestInfoParser::endElement(const QString&, const QString&, const QString& q
         state_ = 1;
     } else if (qName == QLatin1String("testcase")) {
         // Sub-test numbers are the base plus each index, numbered here so
-        // that a test_base written after the sub-tests still counts.
-        for (int i = 0; i < test_.subTests.size(); ++i)
-            test_.subTests[i].number = test_.testBase + subIndices_[i];
+        // that a test_base written after the sub-tests still counts. Both
+        // are the file's: a sum beyond an int is the file's error.
+        for (int i = 0; i < test_.subTests.size(); ++i) {
+            const qint64 number = qint64(test_.testBase) + subIndices_[i];
+            if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+                return stopForBadValue(QStringLiteral("sub-test number out of range"));
+            test_.subTests[i].number = int(number);
+        }
         result.tests.insert(testNumber_, test_);
         state_ = 1;
     } else if (qName == QLatin1String("testcases")) {

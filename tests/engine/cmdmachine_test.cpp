@@ -1,6 +1,8 @@
 // Configuration space and DMA memory commands on a selected adapter of the
 // simulated machine, watched from the machine's side.
+#include <algorithm>
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -159,6 +161,29 @@ TEST_F(CmdMachine, TheStarOperatorReadsAWordOfTheEnginesDmaMemory) {
     uint32_t lastThree = uint32_t(reinterpret_cast<uintptr_t>(HxDgCmdPhysToVirt(poolEnd() - 3)));
     std::string line = hex("eval *0x%x", lastThree);  // the block's last three bytes and one beyond
     EXPECT_EQ(output(line), caret(line.size(), "address out of user range"));
+}
+
+// The program's Cancel pressed as the third line of a dump is printed (the
+// echo of the line brings two line ends).
+int cancelAtThirdLine(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    enginetest::g_printed += text;
+    if (std::count(enginetest::g_printed.begin(), enginetest::g_printed.end(), '\n') >= 5) g_HxDg.CancelFlag = 1;
+    return 0;
+}
+
+TEST_F(CmdMachine, ADumpAsLongAsTheUserAsksEndsOnACancel) {
+    HxDgCallbacks callbacks{};
+    callbacks.Print = cancelAtThirdLine;
+    for (const std::string& line : {hex("dm 0x%x 0x7FFFFFFF", dataPhys), std::string("dio 0 0x7FFFFFFF")}) {
+        std::string out;
+        cmdtest::runLine(line, &out, &callbacks);
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3) << line << ":\n" << out.substr(0, 400);
+    }
 }
 
 }  // namespace

@@ -48,6 +48,8 @@ private slots:
     void adapterRecordsAndPatterns();
     void informationItemsOfTheLanguage();
     void testRecordsAndSubTestNumbers();
+    void subTestNumberBeyondAnIntIsAFileError_data();
+    void subTestNumberBeyondAnIntIsAFileError();
     void languageFallsBackToEnglish();
     void shippedFilesDescribeTheMachineAndTheEngine();
 };
@@ -276,6 +278,35 @@ void ConfigTest::testRecordsAndSubTestNumbers() {
     QVERIFY(u->subTests[0].label.isEmpty());
     QCOMPARE(u->subTests[0].number, 1909);
     QVERIFY(!l.store.testInfo(700));
+}
+
+void ConfigTest::subTestNumberBeyondAnIntIsAFileError_data() {
+    QTest::addColumn<QByteArray>("base");
+    QTest::addColumn<QByteArray>("index");
+    QTest::newRow("above") << QByteArray("2147483647") << QByteArray("1");
+    QTest::newRow("below") << QByteArray("-2147483648") << QByteArray("-1");
+    QTest::newRow("both large") << QByteArray("2000000000") << QByteArray("2000000000");
+}
+
+void ConfigTest::subTestNumberBeyondAnIntIsAFileError() {
+    QFETCH(QByteArray, base);
+    QFETCH(QByteArray, index);
+    Loaded l;
+    QByteArray good = "<testinfo version=\"1.0\"><testcases lang=\"EN\">"
+        "<testcase number=\"5\"><testname>KEPT</testname></testcase></testcases></testinfo>";
+    QVERIFY(l.store.loadTestInfo(l.write("good.xml", good), "en"));
+    QByteArray text = "<testinfo version=\"1.0\">\n<testcases lang=\"EN\">\n<testcase number=\"1\">\n"
+        "<test_base>" + base + "</test_base>\n<subtestcase index=\"" + index + "\"/>\n</testcase>\n"
+        "</testcases></testinfo>\n";
+    QString path = l.write("t.xml", text);
+    QVERIFY(!l.store.loadTestInfo(path, "en"));
+    QCOMPARE(l.reports.size(), 1);
+    QCOMPARE(l.reports[0].key, QString("XML_FILE_MALFORMED %1 %2 %3"));
+    QCOMPARE(l.reports[0].args.value(0), path);
+    QCOMPARE(l.reports[0].args.value(1).toInt(), 6);  // the line of </testcase>
+    QCOMPARE(l.reports[0].args.value(2), QString("sub-test number out of range"));
+    QVERIFY(l.store.testInfo(5));  // the file read before is kept
+    QVERIFY(!l.store.testInfo(1));
 }
 
 void ConfigTest::languageFallsBackToEnglish() {

@@ -67,7 +67,7 @@ public:
         base_ = static_cast<uint8_t*>(mmap(nullptr, span_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         mprotect(base_ + span_ - page_, page_, PROT_NONE);
         data_ = base_ + span_ - page_ - value.size();
-        std::memcpy(data_, value.data(), value.size());
+        if (!value.empty()) std::memcpy(data_, value.data(), value.size());  // an empty value has no bytes to copy
     }
     ~GuardedValue() { munmap(base_, span_); }
     const uint8_t* data() const { return data_; }
