@@ -30,6 +30,10 @@ struct Cable {
     CableKind kind = CableKind::Wrap;
     std::string peerAdapter;  // CableKind::Port: the other end
     uint32_t peerPort = 0;
+    // The operator's cable ("operator"): what the person at the bench plugged
+    // in last at the engine's cabling prompts (sim/wire.h), a wrap plug at
+    // power-on.
+    bool byOperator = false;
 };
 
 struct PortDesc {

@@ -98,6 +98,9 @@ Cable cable(JsonObject& o) {
         c.kind = CableKind::Wrap;
     } else if (s == "repeater") {
         c.kind = CableKind::Repeater;
+    } else if (s == "operator") {
+        c.kind = CableKind::Wrap;
+        c.byOperator = true;
     } else if (s.compare(0, 5, "port:") == 0 && s.find('/') != std::string::npos) {
         c.kind = CableKind::Port;
         size_t slash = s.rfind('/');
@@ -107,7 +110,7 @@ Cable cable(JsonObject& o) {
             o.fail("cable", "\"port:<adapter>/<port 0 or 1>\"");
         c.peerPort = uint32_t(n[0] - '0');
     } else {
-        o.fail("cable", "\"none\", \"wrap\", \"repeater\" or \"port:<adapter>/<port>\"");
+        o.fail("cable", "\"none\", \"wrap\", \"repeater\", \"operator\" or \"port:<adapter>/<port>\"");
     }
     return c;
 }
