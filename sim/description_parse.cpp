@@ -84,6 +84,19 @@ Location location(JsonObject& o) {
     return l;
 }
 
+// What the person at the bench leaves plugged in before any prompt: the
+// loop cable between the ports when both are theirs (the port-to-port tests
+// ask for nothing), else a wrap plug.
+void operatorAtPowerOn(AdapterDesc& a) {
+    if (a.ports.size() != 2 || !a.ports[0].cable.byOperator || !a.ports[1].cable.byOperator) return;
+    for (uint32_t p = 0; p < 2; ++p) {
+        Cable& c = a.ports[p].cable;
+        c.kind = CableKind::Port;
+        c.peerAdapter = a.name;
+        c.peerPort = 1 - p;
+    }
+}
+
 std::optional<uint32_t> slot(JsonObject& o) {
     if (!o.hasValue("slot")) return std::nullopt;
     return o.number("slot", 0, 255);
@@ -278,6 +291,7 @@ AdapterDesc adapter(JsonObject o) {
     a.ramKb = o.number("ram", 1, 65536, a.family == Family::Xmac ? 1024 : 128);
     for (auto& [v, place] : o.array("ports")) a.ports.push_back(port(JsonObject(*v, place, o.file()), a.family));
     if (a.ports.empty() || a.ports.size() > 2) o.fail("ports", "an array of 1 or 2 ports");
+    operatorAtPowerOn(a);
     a.flash = flash(o.hasValue("flash") ? o.object("flash") : absent(o, "flash"), a.family);
     a.vpd = o.hasValue("vpd") ? vpd(o.object("vpd")) : VpdDesc{};
     std::string problem = vpdLayoutProblem(a.vpd, vpdImageLength(a));

@@ -396,7 +396,7 @@ TEST_F(Cabled, AnAttachedPeerReplacesTheCable) {
 
 // "oa" leaves both ports to the operator, "ob" only port A (port B wraps),
 // "oc" is a one-port board; each XMAC fibre, which links through a wrap plug
-// as it is.
+// as it is. A prompt for "ob" (device 2) comes in between where a case asks.
 const char* const kOperated = R"({
   "adapters": [
     {"name": "oa", "bus": 0, "device": 1, "chip": "0x0A", "listed": false,
@@ -451,15 +451,18 @@ TEST_P(OperatorCable, HoldsWhatTheLastConfirmedPromptAskedFor) {
 INSTANTIATE_TEST_SUITE_P(
     Table, OperatorCable,
     ::testing::Values(
-        OperatorCase{"a wrap plug at power on", "oa", 1, {}, 0, 1, 1, false},
+        OperatorCase{"the loop cable at power on on two operator ports", "oa", 1, {}, 0, 1, 0, false},
+        OperatorCase{"a wrap plug at power on on a one-port board", "oc", 3, {}, 0, 0, 0, false},
+        OperatorCase{"a wrap plug at power on beside a fixed cable", "ob", 2, {}, 0, 0, 0, false},
         OperatorCase{"repeater after its prompt", "oa", 1, {CablingPrompt::ExtRepeater}, 0, 0, 0, true},
-        OperatorCase{"loop cable joins A to B", "oa", 1, {CablingPrompt::LoopCable}, 0, 0, 1, false},
-        OperatorCase{"loop cable joins B to A", "oa", 1, {CablingPrompt::LoopCable}, 0, 1, 0, false},
-        OperatorCase{"wrap plug replaces the loop cable", "oa", 1,
-                     {CablingPrompt::LoopCable, CablingPrompt::WrapPlug}, 0, 0, 0, false},
+        OperatorCase{"wrap plug replaces the loop cable", "oa", 1, {CablingPrompt::WrapPlug}, 0, 1, 1, false},
+        OperatorCase{"loop cable joins A to B again", "oa", 1, {CablingPrompt::WrapPlug, CablingPrompt::LoopCable},
+                     0, 0, 1, false},
+        OperatorCase{"loop cable joins B to A again", "oa", 1,
+                     {CablingPrompt::ExtRepeater, CablingPrompt::LoopCable}, 0, 1, 0, false},
         OperatorCase{"wrap plug replaces the repeater", "oa", 1,
-                     {CablingPrompt::ExtRepeater, CablingPrompt::WrapPlug}, 0, 1, 1, false},
-        OperatorCase{"another adapter's prompt changes nothing here", "oa", 1, {}, 2, 0, 0, false},
+                     {CablingPrompt::ExtRepeater, CablingPrompt::WrapPlug}, 0, 0, 0, false},
+        OperatorCase{"another adapter's prompt changes nothing here", "oa", 1, {}, 2, 0, 1, false},
         OperatorCase{"no loop cable when port B is not the operator's", "ob", 2, {CablingPrompt::LoopCable}, 0, 0,
                      0, false},
         OperatorCase{"a fixed wrap plug stays at the repeater prompt", "ob", 2, {CablingPrompt::ExtRepeater}, 0, 1,
