@@ -1,9 +1,10 @@
 // What a user of the default machine waits for: the wall time of every
 // offered test with a body on each adapter, run as the program runs them
 // with the person at the bench of the integration test answering
-// (tests/common/benchperson.h), and the total per adapter. Each adapter
-// starts from the machine as booted (its cables as at power-on): the tests
-// that ask for nothing first, then those that ask for a cable.
+// (tests/common/benchperson.h), and the total per adapter: the tests that
+// ask for nothing first, then those that ask for a cable (in one
+// process, which boots one machine: the operator re-plugs only the selected
+// adapter's cables, so each adapter still starts as at power-on).
 //
 // The benchmark's time is the adapter's total; the table printed at the end
 // has every test's time. Tests without a body (-3) are not counted.
@@ -41,32 +42,36 @@ std::string machineText() {
     return s.str();
 }
 
-// A fresh machine with the engine started and the adapter selected.
-bool bootAndSelect(const sim::AdapterDesc** adapter, const std::string& name, std::string* why) {
+// Boots the machine and starts the engine once (a process boots one
+// machine); selects the adapter. Each adapter's cables are as at power-on
+// until its own tests ask for others: the operator only re-plugs the
+// selected adapter's.
+bool select(const sim::AdapterDesc** adapter, const std::string& name, HxDgCardInfo** selected, std::string* why) {
     if (g_stateDir.empty()) {
         char dir[] = "/tmp/np-offered-bench-XXXXXX";
         if (!mkdtemp(dir)) return *why = "no state directory", false;
         g_stateDir = dir;
-    } else {
-        HxDgCoreDeinit();
+        sim::bootFromText(machineText(), g_stateDir);
+        if (HxDgCoreInit() != 0) return *why = "engine start failed", false;
     }
-    sim::bootFromText(machineText(), g_stateDir);
-    if (HxDgCoreInit() != 0) return *why = "engine start failed", false;
     for (const auto& a : sim::description().adapters)
         if (a.name == name) *adapter = &a;
     static const HxDgPciIdPair ours[] = {{0x1D5A, 0}, {0, 0}};
     for (HxDgCardInfo* card = HxDgListCards(ours); card && card->VendorId; ++card)
-        if (*adapter && card->Bus == (*adapter)->loc.bus && card->Device == (*adapter)->loc.device)
+        if (*adapter && card->Bus == (*adapter)->loc.bus && card->Device == (*adapter)->loc.device) {
+            *selected = card;
             return HxDgSelectCard(card) == 0 || (*why = "not selected", false);
+        }
     return *why = "not listed", false;
 }
 
 void BM_OfferedTests(benchmark::State& state, const std::string& name) {
     const sim::AdapterDesc* a = nullptr;
+    HxDgCardInfo* card = nullptr;
     std::string why;
     int built = 0, failed = 0;
     for (auto _ : state) {
-        if (!bootAndSelect(&a, name, &why)) return state.SkipWithError(why.c_str());
+        if (!select(&a, name, &card, &why)) return state.SkipWithError(why.c_str());
         std::vector<int> offered =
             benchperson::offeredTests(benchperson::modelKey(a->vendorId, a->deviceId, a->subVendorId, a->subsystemId));
         std::stable_partition(offered.begin(), offered.end(), [](int n) { return !benchperson::asksForACable(n); });
@@ -84,6 +89,7 @@ void BM_OfferedTests(benchmark::State& state, const std::string& name) {
             g_table.push_back({name, number, result, seconds});
         }
         state.SetIterationTime(total);
+        HxDgDeselectCard(card);
     }
     state.counters["tests"] = built;
     state.counters["failed"] = failed;
