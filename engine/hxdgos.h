@@ -50,5 +50,11 @@ void HxDgOsIntrRestore(int state);
 void HxDgOsIdle();
 int HxDgOsKbHit();
 
+// The user confirmed a cabling prompt (CONFIRM_EXT_REP, CONFIRM_WRAP_PLUG,
+// CONFIRM_LOOP_CABLE) for the selected adapter: the operating system hears
+// of it (a machine whose cables follow the operator re-plugs them; real
+// hardware has nothing to do). Nothing without a selected adapter.
+void HxDgOsCablingConfirmed(const HxDgAdapterContext* ctx, uint32_t prompt);
+
 // "DD:HH:MM:SS" of a duration, in a static buffer.
 const char* HxDgOsElapsedText(uint32_t seconds);

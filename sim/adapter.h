@@ -101,6 +101,13 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         look(*this);
     }
+    // Runs `change` on the model under its lock, outside any register
+    // access: what happens to the board from outside (the operator re-plugs
+    // a cable, sim/wire.h).
+    void alter(const std::function<void(AdapterModel&)>& change) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        change(*this);
+    }
 
     AdapterState s;
     const std::string name;

@@ -30,6 +30,11 @@ struct Cable {
     CableKind kind = CableKind::Wrap;
     std::string peerAdapter;  // CableKind::Port: the other end
     uint32_t peerPort = 0;
+    // The operator's cable ("operator"): what the person at the bench plugged
+    // in last at the engine's cabling prompts (sim/wire.h); at power-on the
+    // loop cable between the ports of a board whose two ports are both the
+    // operator's, else a wrap plug.
+    bool byOperator = false;
 };
 
 struct PortDesc {

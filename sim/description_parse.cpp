@@ -84,6 +84,19 @@ Location location(JsonObject& o) {
     return l;
 }
 
+// What the person at the bench leaves plugged in before any prompt: the
+// loop cable between the ports when both are theirs (the port-to-port tests
+// ask for nothing), else a wrap plug.
+void operatorAtPowerOn(AdapterDesc& a) {
+    if (a.ports.size() != 2 || !a.ports[0].cable.byOperator || !a.ports[1].cable.byOperator) return;
+    for (uint32_t p = 0; p < 2; ++p) {
+        Cable& c = a.ports[p].cable;
+        c.kind = CableKind::Port;
+        c.peerAdapter = a.name;
+        c.peerPort = 1 - p;
+    }
+}
+
 std::optional<uint32_t> slot(JsonObject& o) {
     if (!o.hasValue("slot")) return std::nullopt;
     return o.number("slot", 0, 255);
@@ -98,6 +111,9 @@ Cable cable(JsonObject& o) {
         c.kind = CableKind::Wrap;
     } else if (s == "repeater") {
         c.kind = CableKind::Repeater;
+    } else if (s == "operator") {
+        c.kind = CableKind::Wrap;
+        c.byOperator = true;
     } else if (s.compare(0, 5, "port:") == 0 && s.find('/') != std::string::npos) {
         c.kind = CableKind::Port;
         size_t slash = s.rfind('/');
@@ -107,7 +123,7 @@ Cable cable(JsonObject& o) {
             o.fail("cable", "\"port:<adapter>/<port 0 or 1>\"");
         c.peerPort = uint32_t(n[0] - '0');
     } else {
-        o.fail("cable", "\"none\", \"wrap\", \"repeater\" or \"port:<adapter>/<port>\"");
+        o.fail("cable", "\"none\", \"wrap\", \"repeater\", \"operator\" or \"port:<adapter>/<port>\"");
     }
     return c;
 }
@@ -275,6 +291,7 @@ AdapterDesc adapter(JsonObject o) {
     a.ramKb = o.number("ram", 1, 65536, a.family == Family::Xmac ? 1024 : 128);
     for (auto& [v, place] : o.array("ports")) a.ports.push_back(port(JsonObject(*v, place, o.file()), a.family));
     if (a.ports.empty() || a.ports.size() > 2) o.fail("ports", "an array of 1 or 2 ports");
+    operatorAtPowerOn(a);
     a.flash = flash(o.hasValue("flash") ? o.object("flash") : absent(o, "flash"), a.family);
     a.vpd = o.hasValue("vpd") ? vpd(o.object("vpd")) : VpdDesc{};
     std::string problem = vpdLayoutProblem(a.vpd, vpdImageLength(a));

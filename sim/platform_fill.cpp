@@ -9,17 +9,20 @@
 #include "platform/clock.h"
 #include "platform/devinst.h"
 #include "platform/devio.h"
+#include "platform/operator.h"
 #include "platform/physmem.h"
 #include "platform/portio.h"
 #include "platform/registry.h"
 #include "platform/service.h"
 #include "platform/textcase.h"
+#include "sim/adapter.h"
 #include "sim/faults.h"
 #include "sim/firmware.h"
 #include "sim/hwaccdrv.h"
 #include "sim/jsonread.h"
 #include "sim/netdrv.h"
 #include "sim/persist.h"
+#include "sim/wire.h"
 
 namespace sim {
 namespace {
@@ -91,6 +94,13 @@ bool physRead(void* ctx, uint32_t offset, void* dst, uint32_t length) {
 }
 
 plat::DeviceObject* makeDriverDevice(void* ctx) { return static_cast<Machine*>(ctx)->hwaccdrv.get(); }
+
+// The operator tends the cables of the adapter the engine asked about.
+void cablingConfirmed(void* ctx, uint32_t bus, uint32_t device, uint32_t function, plat::CablingPrompt prompt) {
+    PciFunction* f = findFunction(*static_cast<Machine*>(ctx), bus, device, function);
+    auto* model = f ? dynamic_cast<AdapterModel*>(f->regs.get()) : nullptr;
+    if (model) model->alter([prompt](AdapterModel& am) { wire::operatorConfirmed(am, prompt); });
+}
 
 void nodeChanged(void* ctx, int node, bool enabled) {
     for (auto& d : static_cast<Machine*>(ctx)->netDrivers)
@@ -252,6 +262,7 @@ void fillPlatform(Machine& m) {
     plat::setRegPersistHook(&persistValue, &m);
     plat::setDevNodeListener(&nodeChanged, &m);
     plat::setPhysReader(&physRead, &m);
+    plat::setCablingHook(&cablingConfirmed, &m);
     applySwitches(m);
 }
 
@@ -265,6 +276,7 @@ void clearPlatform(Machine* old) {
     plat::setDevNodeListener(nullptr, nullptr);
     plat::setRegPersistHook(nullptr, nullptr);
     plat::setPhysReader(nullptr, nullptr);
+    plat::setCablingHook(nullptr, nullptr);
     plat::clearDevNodes();
     plat::regClear();
     plat::clearIoRanges();

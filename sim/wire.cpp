@@ -216,6 +216,33 @@ void takeInbox(AdapterModel& m) {
             mac::receiveFromWire(m, f.first, std::move(f.second));
 }
 
+void operatorConfirmed(AdapterModel& m, plat::CablingPrompt prompt) {
+    const unsigned ports = std::min(m.mac.portCount, unsigned(kMacPorts));
+    auto byOperator = [&](unsigned p) { return p < ports && m.mac.ports[p].cable.byOperator; };
+    auto plug = [&](unsigned p, CableKind kind, unsigned peerPort) {
+        Cable c;
+        c.kind = kind;
+        c.byOperator = true;
+        if (kind == CableKind::Port) {
+            c.peerAdapter = m.name;
+            c.peerPort = peerPort;
+        }
+        m.mac.ports[p].cable = c;
+    };
+    switch (prompt) {
+    case plat::CablingPrompt::WrapPlug:
+    case plat::CablingPrompt::ExtRepeater:
+        for (unsigned p = 0; p < ports; ++p)
+            if (byOperator(p)) plug(p, prompt == plat::CablingPrompt::WrapPlug ? CableKind::Wrap : CableKind::Repeater, 0);
+        break;
+    case plat::CablingPrompt::LoopCable:
+        if (!byOperator(0) || !byOperator(1)) break;
+        plug(0, CableKind::Port, 1);
+        plug(1, CableKind::Port, 0);
+        break;
+    }
+}
+
 }  // namespace wire
 
 void attachPeer(const std::string& adapter, unsigned port, const LinkPeer& peer,

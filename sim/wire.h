@@ -1,12 +1,14 @@
 // The cables behind the ports: nothing, a wrap plug, the adapter's other
 // port, a port of another adapter, a repeater station that returns each
-// frame, or a peer a test attaches (sim/sim.h). Frames bound for another
+// frame, the operator's cable (whatever the person at the bench plugged in
+// last), or a peer a test attaches (sim/sim.h). Frames bound for another
 // adapter wait in its inbox here (this file's own lock) until that adapter
 // catches up, so no model ever takes another model's lock.
 #pragma once
 #include <cstdint>
 #include <vector>
 
+#include "platform/operator.h"
 #include "sim/phy.h"
 
 namespace sim {
@@ -34,6 +36,12 @@ void publish(MacModel& mac, unsigned port, const LineOffer& offer);
 void send(AdapterModel& m, unsigned port, std::vector<uint8_t>&& frame);
 // Frames other adapters and test peers sent to this adapter's ports.
 void takeInbox(AdapterModel& m);
+// The user confirmed a cabling prompt for this adapter, and the operator
+// plugs what it asked for into the ports the description leaves to them: a
+// wrap plug or a repeater station's cable into each, or one cable between
+// ports A and B (only when both are the operator's). Called with the
+// model's lock held; each line settles at the next catch-up.
+void operatorConfirmed(AdapterModel& m, plat::CablingPrompt prompt);
 
 }  // namespace wire
 }  // namespace sim

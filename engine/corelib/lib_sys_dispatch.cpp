@@ -5,6 +5,7 @@
 #include "engine/hxdgctx.h"
 #include "engine/hxdgframe.h"
 #include "engine/hxdgled.h"
+#include "engine/hxdgos.h"
 #include "engine/hxflash.h"
 #include "engine/hxdgpara.h"
 #include "engine/hxdgtests.h"
@@ -92,17 +93,23 @@ bool bodyBuilt(HxDgBodyId id) {
     return e.fn && (e.requires == HXDG_BODY_NONE || g_bodies[e.requires].fn);
 }
 
+// The answer changes nothing in the run; an OK tells the operating system
+// that the user has plugged what was asked for.
+void confirmCabling(HxDgAdapterContext* ctx, HxDgMessageCode prompt) {
+    if (HxDgAsk(ctx, prompt, HXDG_BTN_OK, HXDG_BTN_NONE, HXDG_BTN_NONE) == HXDG_BTN_OK)
+        HxDgOsCablingConfirmed(ctx, prompt);
+}
+
 void askBeforeRun(HxDgAdapterContext* ctx, HxDgPrompt prompt) {
     switch (prompt) {
     case HXDG_PROMPT_EXT_REP_GROUP:
-        if (g_HxDg.GroupChanged) HxDgAsk(ctx, HXDG_MSG_CONFIRM_EXT_REP, HXDG_BTN_OK, HXDG_BTN_NONE, HXDG_BTN_NONE);
+        if (g_HxDg.GroupChanged) confirmCabling(ctx, HXDG_MSG_CONFIRM_EXT_REP);
         break;
     case HXDG_PROMPT_WRAP_PLUG_GROUP:
-        if (g_HxDg.GroupChanged)
-            HxDgAsk(ctx, HXDG_MSG_CONFIRM_WRAP_PLUG, HXDG_BTN_OK, HXDG_BTN_NONE, HXDG_BTN_NONE);
+        if (g_HxDg.GroupChanged) confirmCabling(ctx, HXDG_MSG_CONFIRM_WRAP_PLUG);
         break;
     case HXDG_PROMPT_LOOP_CABLE_EVERY:
-        HxDgAsk(ctx, HXDG_MSG_CONFIRM_LOOP_CABLE, HXDG_BTN_OK, HXDG_BTN_NONE, HXDG_BTN_NONE);
+        confirmCabling(ctx, HXDG_MSG_CONFIRM_LOOP_CABLE);
         break;
     case HXDG_PROMPT_NONE:
         break;

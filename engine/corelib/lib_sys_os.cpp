@@ -5,6 +5,7 @@
 #include "engine/hxdgos.h"
 #include "engine/hxgeregs.h"
 #include "platform/clock.h"
+#include "platform/operator.h"
 
 void HxDgOsTimeOfDay(uint32_t* seconds, uint32_t* milliseconds) {
     int64_t us = plat::clockTimeOfDayUs();
@@ -103,6 +104,11 @@ int HxDgOsCfgWriteU32(HxDgAdapterContext* ctx, uint32_t offset, uint32_t value) 
 int HxDgOsIntrOff() { return 0; }
 void HxDgOsIntrRestore(int) {}
 void HxDgOsIdle() {}
+
+// The engine selects function 0 of a device (the adapters' only function).
+void HxDgOsCablingConfirmed(const HxDgAdapterContext* ctx, uint32_t prompt) {
+    if (HxDgAdapterChosen(ctx)) plat::cablingConfirmed(ctx->PciBus, ctx->PciDevice, 0, prompt);
+}
 int HxDgOsKbHit() { return 0; }
 
 const char* HxDgOsElapsedText(uint32_t seconds) {

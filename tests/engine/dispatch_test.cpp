@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "enginetest.h"
+#include "platform/operator.h"
 
 namespace {
 
@@ -249,6 +250,53 @@ TEST_F(Dispatch, GroupQuestionsComeOnlyBeforeTheFirstTestOfAGroup) {
         }
         EXPECT_EQ(g_questions, c.questions) << seq;
     }
+}
+
+// What the operating system heard of confirmed cabling prompts.
+struct Confirmed {
+    uint32_t bus, device, function;
+    plat::CablingPrompt prompt;
+    bool operator==(const Confirmed& o) const {
+        return bus == o.bus && device == o.device && function == o.function && prompt == o.prompt;
+    }
+};
+std::vector<Confirmed> g_confirmed;
+void recordConfirmed(void*, uint32_t bus, uint32_t device, uint32_t function, plat::CablingPrompt prompt) {
+    g_confirmed.push_back({bus, device, function, prompt});
+}
+int g_answer = HXDG_BTN_OK;
+int answerWith(HxDgMessageCode, HxDgButtonCode, HxDgButtonCode, HxDgButtonCode) { return g_answer; }
+
+// Only a prompt the user answered OK reaches the operating system, with the
+// selected adapter's location; the run itself is the same either way.
+TEST_F(Dispatch, AConfirmedCablingPromptIsToldToTheOperatingSystem) {
+    using plat::CablingPrompt;
+    struct Case {
+        const char* what;
+        int answer;
+        bool asker, chosen;
+        std::vector<Confirmed> heard;
+    };
+    const Case cases[] = {
+        {"answered OK", HXDG_BTN_OK, true, true,
+         {{3, 4, 0, CablingPrompt::WrapPlug}, {3, 4, 0, CablingPrompt::ExtRepeater}, {3, 4, 0, CablingPrompt::LoopCable}}},
+        {"answered otherwise", HXDG_BTN_CANCEL, true, true, {}},
+        {"nobody to ask", HXDG_BTN_OK, false, true, {}},
+        {"no adapter chosen", HXDG_BTN_OK, true, false, {}},
+    };
+    plat::setCablingHook(recordConfirmed, nullptr);
+    for (const Case& c : cases) {
+        g_HxDg.LastTestGroup = -1;
+        g_confirmed.clear();
+        g_answer = c.answer;
+        callbacks.Question = c.asker ? answerWith : nullptr;
+        ctx->PciBus = c.chosen ? 3 : 0xFFFF;
+        ctx->PciDevice = 4;
+        for (int n : {1601, 1602, 2101, 1101}) EXPECT_EQ(run(n), 0) << c.what << ", test " << n;
+        EXPECT_EQ(g_confirmed, c.heard) << c.what;
+        EXPECT_EQ(g_seen.calls, 4 * int(&c - cases + 1)) << c.what << ": every body ran";
+    }
+    plat::setCablingHook(nullptr, nullptr);
 }
 
 TEST_F(Dispatch, NullCallbacksAreNeverCalled) {

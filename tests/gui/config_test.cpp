@@ -2,6 +2,9 @@
 // the shipped data files against the default machine and the engine's tests.
 #include <QtTest>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include "config.h"
@@ -52,6 +55,7 @@ private slots:
     void subTestNumberBeyondAnIntIsAFileError();
     void languageFallsBackToEnglish();
     void shippedFilesDescribeTheMachineAndTheEngine();
+    void shippedFilesOfferEachBoardOnlyWhatItCanRun();
 };
 
 void ConfigTest::configValues_data() {
@@ -371,6 +375,64 @@ void ConfigTest::shippedFilesDescribeTheMachineAndTheEngine() {
     QCOMPARE(rows, runBy.size());
     QVERIFY(l.store.testInfo(9999) && l.store.testInfo(9998));
     for (const TestRecord& t : l.store.tests()) QVERIFY(t.subTests.size() <= 7);
+}
+
+// What a board of the default machine can run, from its description: a
+// copper PHY links to itself through a wrap plug only with the PHY settings
+// of chip 0xB1 and the second generation (elsewhere the wrap-plug loop
+// answers 955); the LED variants 1205 and 1206 exist on the GMAC families
+// only; the loop cable, port B and port to port need two ports. And every
+// number of the engine's test table is offered by some board of the machine.
+void ConfigTest::shippedFilesOfferEachBoardOnlyWhatItCanRun() {
+    Loaded l;
+    const QString data = QStringLiteral(NP_SOURCE_DIR "/data/");
+    QVERIFY(l.store.loadAdapterInfo(data + "adapterinfofile.xml", "en"));
+    QVERIFY(l.store.loadTestInfo(data + "testinfofile.xml", "en"));
+    QFile m(data + "machine.json");
+    QVERIFY(m.open(QIODevice::ReadOnly));
+    const QJsonArray adapters = QJsonDocument::fromJson(m.readAll()).object().value("adapters").toArray();
+    QVERIFY(!adapters.isEmpty());
+    const QMap<int, QString> deviceOfChip = {{0x0A, "4300"}, {0xB0, "4320"}, {0xB1, "4320"}, {0xB2, "4320"},
+                                             {0xB3, "4340"}, {0xB6, "4360"}, {0xB7, "4360"}};
+    QSet<int> offeredSomewhere;
+    for (const QJsonValue& v : adapters) {
+        const QJsonObject a = v.toObject();
+        if (!a.value("listed").toBool(true)) continue;
+        const int chip = a.value("chip").toString().toInt(nullptr, 16);
+        const QJsonArray ports = a.value("ports").toArray();
+        bool copper = false;
+        for (const QJsonValue& p : ports) {
+            const QString phy = p.toObject().value("phy").toString();
+            copper = copper || phy == "xmac-external" || phy == "gm-copper";
+        }
+        const bool wrapLoops = !copper || chip == 0xB1 || chip >= 0xB3;
+        const bool twoPorts = ports.size() == 2;
+        const QString key = "1D5A:" + deviceOfChip.value(chip) + ":1D5A:" + a.value("subsystem").toString().mid(2);
+        const QString name = a.value("name").toString();
+        QVERIFY2(l.store.isKnownAdapter(key), qPrintable(name));
+        for (int entry : l.store.adapterTests(key)) {
+            const TestRecord* t = l.store.testInfo(entry);
+            QVERIFY(t);
+            for (const SubTestRecord& s : t->subTests) {
+                const int group = s.number / 100;
+                const QString what = name + " test " + QString::number(s.number);
+                QVERIFY2(wrapLoops || (group != 16 && group != 17), qPrintable(what + ": no wrap-plug loop"));
+                QVERIFY2(chip != 0x0A || (s.number != 1205 && s.number != 1206), qPrintable(what + ": no such LED"));
+                QVERIFY2(twoPorts || (group != 11 && group != 17 && group != 18 && group != 22),
+                         qPrintable(what + ": needs two ports"));
+                offeredSomewhere.insert(s.number);
+            }
+        }
+    }
+    QFile table(QStringLiteral(NP_SOURCE_DIR "/engine/corelib/lib_sys_testtable.cpp"));
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    QRegularExpression row("^\\s*\\{(\\d+), HXDG_BODY", QRegularExpression::MultilineOption);
+    int rows = 0;
+    for (auto it = row.globalMatch(QString::fromUtf8(table.readAll())); it.hasNext(); ++rows) {
+        const int n = it.next().captured(1).toInt();
+        QVERIFY2(offeredSomewhere.contains(n), qPrintable(QString::number(n) + " is offered by no board"));
+    }
+    QCOMPARE(rows, 108);
 }
 
 QTEST_MAIN(ConfigTest)

@@ -9,6 +9,7 @@
 
 #include "adaptertest.h"
 #include "platform/clock.h"
+#include "platform/operator.h"
 #include "sim/adapter.h"
 #include "sim/frame.h"
 #include "sim/mac.h"
@@ -390,6 +391,84 @@ TEST_F(Cabled, AnAttachedPeerReplacesTheCable) {
     EXPECT_TRUE(p.take(nullptr));
     sim::detachPeer("xa", 0);
 }
+
+// ---- The operator's cables -----------------------------------------------------
+
+// "oa" leaves both ports to the operator, "ob" only port A (port B wraps),
+// "oc" is a one-port board; each XMAC fibre, which links through a wrap plug
+// as it is. A prompt for "ob" (device 2) comes in between where a case asks.
+const char* const kOperated = R"({
+  "adapters": [
+    {"name": "oa", "bus": 0, "device": 1, "chip": "0x0A", "listed": false,
+     "ports": [{"phy": "xmac-internal", "mac": "02:1D:5A:00:00:61", "cable": "operator"},
+               {"phy": "xmac-internal", "mac": "02:1D:5A:00:00:62", "cable": "operator"}]},
+    {"name": "ob", "bus": 0, "device": 2, "chip": "0x0A", "listed": false,
+     "ports": [{"phy": "xmac-internal", "mac": "02:1D:5A:00:00:71", "cable": "operator"},
+               {"phy": "xmac-internal", "mac": "02:1D:5A:00:00:72", "cable": "wrap"}]},
+    {"name": "oc", "bus": 0, "device": 3, "chip": "0x0A", "listed": false,
+     "ports": [{"phy": "xmac-internal", "mac": "02:1D:5A:00:00:81", "cable": "operator"}]}
+  ]
+})";
+
+using plat::CablingPrompt;
+
+struct OperatorCase {
+    const char* what;
+    const char* adapter;
+    uint32_t device;  // the adapter's, for the prompts
+    std::vector<CablingPrompt> prompts;
+    uint32_t otherDevice;  // prompts for another adapter in between (0: none)
+    unsigned sendPort;
+    int arrivesAt;  // the port the frame comes back on, -1 nowhere
+    bool fromRepeater;
+};
+void PrintTo(const OperatorCase& c, std::ostream* os) { *os << c.what; }
+
+class OperatorCable : public ::testing::TestWithParam<OperatorCase> {
+protected:
+    void SetUp() override { simtest::boot(kOperated); }
+};
+
+TEST_P(OperatorCable, HoldsWhatTheLastConfirmedPromptAskedFor) {
+    const OperatorCase& c = GetParam();
+    for (CablingPrompt prompt : c.prompts) plat::cablingConfirmed(0, c.device, 0, uint32_t(prompt));
+    if (c.otherDevice) plat::cablingConfirmed(0, c.otherDevice, 0, uint32_t(CablingPrompt::ExtRepeater));
+    Port a(c.adapter, 0);
+    Port b(c.adapter, 1);
+    Port& from = c.sendPort ? b : a;
+    from.settle();
+    std::vector<uint8_t> sent = frameTo(kBroadcast, 120);
+    ASSERT_TRUE(from.send(sent));
+    sim::Frame got;
+    const bool atA = a.take(&got);
+    const bool atB = !atA && b.take(&got);
+    EXPECT_EQ(atA ? 0 : atB ? 1 : -1, c.arrivesAt);
+    if (c.arrivesAt < 0) return;
+    if (c.fromRepeater) std::copy(sim::wire::kRepeaterAddress, sim::wire::kRepeaterAddress + 6, sent.begin() + 6);
+    EXPECT_EQ(got.bytes, sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OperatorCable,
+    ::testing::Values(
+        OperatorCase{"the loop cable at power on on two operator ports", "oa", 1, {}, 0, 1, 0, false},
+        OperatorCase{"a wrap plug at power on on a one-port board", "oc", 3, {}, 0, 0, 0, false},
+        OperatorCase{"a wrap plug at power on beside a fixed cable", "ob", 2, {}, 0, 0, 0, false},
+        OperatorCase{"repeater after its prompt", "oa", 1, {CablingPrompt::ExtRepeater}, 0, 0, 0, true},
+        OperatorCase{"wrap plug replaces the loop cable", "oa", 1, {CablingPrompt::WrapPlug}, 0, 1, 1, false},
+        OperatorCase{"loop cable joins A to B again", "oa", 1, {CablingPrompt::WrapPlug, CablingPrompt::LoopCable},
+                     0, 0, 1, false},
+        OperatorCase{"loop cable joins B to A again", "oa", 1,
+                     {CablingPrompt::ExtRepeater, CablingPrompt::LoopCable}, 0, 1, 0, false},
+        OperatorCase{"wrap plug replaces the repeater", "oa", 1,
+                     {CablingPrompt::ExtRepeater, CablingPrompt::WrapPlug}, 0, 0, 0, false},
+        OperatorCase{"another adapter's prompt changes nothing here", "oa", 1, {}, 2, 0, 1, false},
+        OperatorCase{"no loop cable when port B is not the operator's", "ob", 2, {CablingPrompt::LoopCable}, 0, 0,
+                     0, false},
+        OperatorCase{"a fixed wrap plug stays at the repeater prompt", "ob", 2, {CablingPrompt::ExtRepeater}, 0, 1,
+                     1, false},
+        OperatorCase{"no loop cable on a one-port board", "oc", 3, {CablingPrompt::LoopCable}, 0, 0, 0, false}),
+    [](const auto& i) { return simtest::caseName(i.param.what); });
 
 TEST_F(Cabled, LinkDownFaultKeepsEveryLineDeadButTheLoopsWork) {
     sim::setFault("xa.link.down", 1);
