@@ -3,7 +3,7 @@
 # command to run when not root.
 set -e
 pkgs="build-essential cmake pkg-config nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev\
-  qtbase5-dev qttools5-dev-tools qttools5-dev libqwt-qt5-dev xvfb xauth"
+  qtbase5-dev qttools5-dev-tools qttools5-dev qttranslations5-l10n libqwt-qt5-dev xvfb xauth"
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

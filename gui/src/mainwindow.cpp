@@ -81,6 +81,7 @@ HxDiagMainWindow::HxDiagMainWindow(QWidget* parent) : HxDiagMainWindowBase(paren
     SetupMode();
     SetupTimer();
     setupRuns();
+    setupMenuPages();
 
     connect(ui.HxDiagDataTab, &QTabWidget::currentChanged, this, &HxDiagMainWindow::tabChanged);
     connect(ui.CancelTestButton, &QPushButton::pressed, this, [this] { CancelTestSlot(); });
@@ -116,6 +117,7 @@ HxDiagMainWindow::HxDiagMainWindow(QWidget* parent) : HxDiagMainWindowBase(paren
 // action group and holds the log and the output view, all of which the
 // window's members and children take with them.
 HxDiagMainWindow::~HxDiagMainWindow() {
+    stopLocating();
     delete testRun_;
     testRun_ = nullptr;
 }
@@ -426,6 +428,7 @@ void HxDiagMainWindow::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
+    stopLocating();
     e->accept();
 }
 
