@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include "enginecalls.h"
@@ -32,6 +33,15 @@ void prepare(VPDDlgImpl& dialog, const char* captionKey, bool showHelp) {
     dialog.setWindowTitle(windowText(captionKey));
     dialog.form().HelpLabel->setVisible(showHelp);
     dialog.table()->verticalHeader()->hide();
+}
+
+// As wide as the columns need (within the dialog's largest size), so
+// that values are read whole.
+void fitToTable(VPDDlgImpl& dialog) {
+    QTableWidget* t = dialog.table();
+    int width = 40 + 2 * t->frameWidth() + t->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < t->columnCount(); ++c) width += t->columnWidth(c);
+    dialog.resize(qBound(480, width, dialog.maximumWidth()), dialog.maximumHeight() - 20);
 }
 
 QLineEdit* cellEdit(QTableWidget* table, int row, int column) {
@@ -100,6 +110,7 @@ void vpdView(QWidget* parent, HxPageDialogs& dialogs) {
         table->setItem(row, 1, fixedCell(pairs[row].value));
     }
     table->resizeColumnsToContents();
+    fitToTable(dialog);
     dialogs.exec(dialog);
 }
 
@@ -142,6 +153,8 @@ void vpdEdit(QWidget* parent, HxPageDialogs& dialogs) {
         table->setCellWidget(r, 1, value);
     }
     table->resizeColumnsToContents();
+    table->setColumnWidth(0, qMax(table->columnWidth(0), table->fontMetrics().horizontalAdvance(QStringLiteral("MMMMM"))));
+    fitToTable(dialog);
     if (QWidget* first = table->cellWidget(0, 0)) first->setFocus();
     if (dialogs.exec(dialog) != QDialog::Accepted) return;
 
@@ -181,6 +194,8 @@ void vpdDeleteKeywords(QWidget* parent, HxPageDialogs& dialogs) {
         return;
     }
     table->resizeColumnToContents(0);
+    table->resizeColumnToContents(1);
+    fitToTable(dialog);
     if (dialogs.exec(dialog) != QDialog::Accepted) return;
     int deleted = 0;
     for (int r = 0; r < rows; ++r) {
