@@ -4,7 +4,7 @@
 # for the fuzz targets (libFuzzer and the sanitizers).
 set -e
 pkgs="build-essential cmake pkg-config nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev\
-  qtbase5-dev qttools5-dev-tools qttools5-dev libqwt-qt5-dev xvfb xauth"
+  qtbase5-dev qttools5-dev-tools qttools5-dev qttranslations5-l10n libqwt-qt5-dev xvfb xauth"
 [ "$1" = fuzz ] && pkgs="$pkgs clang-14 libclang-rt-14-dev"
 missing=""
 for p in $pkgs; do

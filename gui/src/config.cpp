@@ -2,6 +2,8 @@
 // window makes.
 #include "config.h"
 
+#include <QDir>
+
 #include <QFile>
 #include <QMessageBox>
 
@@ -181,3 +183,13 @@ QString CAdapterInfo::underBasePath(const QString& fileName) const {
 }
 
 QT_WARNING_POP
+
+QStringList CAdapterInfo::createFolders() const {
+    QStringList failed;
+    for (const QString* folder : {&c_.logPath, &c_.pciConfPath, &c_.flashPath, &c_.scriptPath}) {
+        if (folder->isEmpty()) continue;
+        const QString path = underBasePath(*folder);
+        if (!QDir().mkpath(path)) failed << path;
+    }
+    return failed;
+}

@@ -134,6 +134,11 @@ public:
     const QVector<IdPair>& idPairs() const { return c_.idPairs; }
     // name joined under the base path with "/"
     QString underBasePath(const QString& fileName) const;
+    // Creates the configured folders under the base path (log, PCI dump,
+    // flash images, scripts) that do not exist yet; the ones that could not
+    // be made. A file dialog started in a missing folder would offer the
+    // folder's name as the file name.
+    QStringList createFolders() const;
 
     const QMap<QString, AdapterRecord>& adapters() const { return adapters_; }
     const QMap<int, InfoItem>& informationItems() const { return items_; }

@@ -1,6 +1,8 @@
 #include "dialogboxes.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QPushButton>
 
 #include "messages.h"
@@ -15,8 +17,16 @@ void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, co
     box.exec();
 }
 
-QString askSaveFileName(QWidget* parent, const QString& caption, const QString& start, const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, caption, start, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+QString proposedFile(const QString& folder, const QString& name, const QString& filter) {
+    static const QRegularExpression firstExtension(QStringLiteral("\\*(\\.[^;) ]+)"));
+    const QRegularExpressionMatch m = firstExtension.match(filter);
+    return QDir(folder).filePath(name + (m.hasMatch() ? m.captured(1) : QString()));
+}
+
+QString askSaveFileName(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
+                        const QString& proposedName) {
+    const QString begin = proposedName.isEmpty() ? start : proposedFile(start, proposedName, filter);
+    return QFileDialog::getSaveFileName(parent, caption, begin, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 QString askOpenFileName(QWidget* parent, const QString& caption, const QString& start, const QString& filter) {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QResizeEvent>
+#include <QStyle>
 
 #include "config.h"
 
@@ -26,6 +27,10 @@ HxDiagHelpDlgImpl::HxDiagHelpDlgImpl(const CAdapterInfo& config, QWidget* parent
     ui.buttonOk->setText(QCoreApplication::translate("HxDiagHelpDlgImpl", "OK_TEXT"));
     ui.BackwardBtn->setText(QString());
     ui.ForwardBtn->setText(QString());
+    // Without an icon theme the arrows come from the style, so the two
+    // buttons never show blank.
+    if (ui.BackwardBtn->icon().isNull()) ui.BackwardBtn->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    if (ui.ForwardBtn->icon().isNull()) ui.ForwardBtn->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
     connect(ui.ForwardBtn, &QPushButton::clicked, ui.HelpTextBrowser, &QTextBrowser::forward);
     connect(ui.BackwardBtn, &QPushButton::clicked, ui.HelpTextBrowser, &QTextBrowser::backward);
     connect(ui.HelpTextBrowser, &QTextBrowser::backwardAvailable, this, &HxDiagHelpDlgImpl::backwardButtonStateChange);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 namespace {
@@ -74,18 +75,42 @@ void resetLanguageChoice() {
     g_chosen = false;
 }
 
-QStringList installCatalogues(QCoreApplication& app, const QString& directory) {
-    QStringList installed;
-    const QDir dir(directory);
-    for (const QString& prefix : {QStringLiteral("qt_"), QStringLiteral("diag_")}) {
-        const QString file = dir.filePath(translationBaseName(prefix, directory) + QStringLiteral(".qm"));
-        if (!QFileInfo::exists(file))
-            continue;
-        auto* t = new QTranslator(&app);
-        if (t->load(file) && app.installTranslator(t))
-            installed << file;
-        else
-            delete t;
+QString qtCatalogueDirectory() { return QLibraryInfo::location(QLibraryInfo::TranslationsPath); }
+
+namespace {
+
+bool install(QCoreApplication& app, const QString& file) {
+    auto* t = new QTranslator(&app);
+    if (t->load(file) && app.installTranslator(t)) return true;
+    delete t;
+    return false;
+}
+
+// Qt's own catalogue of the language, as the system's Qt translations
+// package installs it: the exact code first, then its language alone.
+QString qtCatalogue(const QString& code, const QString& qtDirectory) {
+    const QDir dir(qtDirectory);
+    for (const QString& c : {code, code.left(2)}) {
+        const QString file = dir.filePath(QStringLiteral("qt_") + c + QStringLiteral(".qm"));
+        if (!c.isEmpty() && QFileInfo::exists(file)) return file;
     }
+    return QString();
+}
+
+}  // namespace
+
+QStringList installCatalogues(QCoreApplication& app, const QString& directory, const QString& qtDirectory) {
+    QStringList installed;
+    // Our catalogue decides the language; Qt's follows it.
+    const QString ours = QDir(directory).filePath(translationBaseName(QStringLiteral("diag_"), directory) +
+                                                  QStringLiteral(".qm"));
+    const QString code = chosenLanguageCode();
+    const QString qt = qtCatalogue(code, qtDirectory);
+    if (!qt.isEmpty() && install(app, qt))
+        installed << qt;
+    else if (!code.isEmpty() && !code.startsWith(QLatin1String("en")))
+        qWarning("nicprobe: no Qt catalogue for \"%s\" in %s: Qt's own dialogs stay in English",
+                 qPrintable(code), qPrintable(qtDirectory));
+    if (QFileInfo::exists(ours) && install(app, ours)) installed << ours;
     return installed;
 }

@@ -1,7 +1,8 @@
 // The program's language: chosen once at start from the user's locale and
-// kept until shutdown. It names the two translation catalogues ("qt_" +
-// code + ".qm" for the toolkit's texts, "diag_" + code + ".qm" for the
-// message keys) and selects the language sections of the data files.
+// kept until shutdown. It names the two translation catalogues ("diag_" +
+// code + ".qm" beside the program for the message keys, "qt_" + code + ".qm"
+// of the system's Qt translations for the toolkit's own texts) and selects
+// the language sections of the data files.
 //
 // On Linux the locale is the first set of NICPROBE_LANG (the override),
 // LC_ALL, LC_MESSAGES and LANG, a name such as "de_DE.UTF-8"; it is mapped to
@@ -44,7 +45,14 @@ QString chosenLanguageCode();
 // Forgets the choice (tests and a fresh start only).
 void resetLanguageChoice();
 
-// Loads "qt_" + code and "diag_" + code from `directory` and installs them
-// into the application, the toolkit catalogue first. Returns the catalogue
-// files that were installed (a missing one leaves its texts as keys).
-QStringList installCatalogues(QCoreApplication& app, const QString& directory = QStringLiteral("."));
+// Where the system keeps Qt's own catalogues (Debian: qttranslations5-l10n).
+QString qtCatalogueDirectory();
+
+// Loads "diag_" + code from `directory` and Qt's own catalogue of the same
+// language ("qt_" + code, or of the language alone) from `qtDirectory`, and
+// installs them into the application, the toolkit catalogue first. Returns
+// the catalogue files that were installed: a missing one of ours leaves
+// its texts as keys; without Qt's, its own dialogs stay English, which a
+// warning line says.
+QStringList installCatalogues(QCoreApplication& app, const QString& directory = QStringLiteral("."),
+                              const QString& qtDirectory = qtCatalogueDirectory());

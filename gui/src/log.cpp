@@ -47,7 +47,7 @@ HxLogWidgetDialogs::HxLogWidgetDialogs(QWidget* parent, std::function<QString()>
 
 QString HxLogWidgetDialogs::saveFileName(const QString& start, const QString& filter, const QString& caption) {
     // The log asks about existing files itself (lines are appended to them).
-    return askSaveFileName(m_parent, caption, start, filter);
+    return askSaveFileName(m_parent, caption, start, filter, QStringLiteral("nicprobe"));
 }
 
 QString HxLogWidgetDialogs::openFileName(const QString& start, const QString& filter, const QString& caption) {

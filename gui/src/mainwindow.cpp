@@ -92,6 +92,7 @@ HxDiagMainWindow::HxDiagMainWindow(QWidget* parent) : HxDiagMainWindowBase(paren
     SetupTimer();
     setupRuns();
     setupPages();
+    setupMenuPages();
 
     connect(ui.HxDiagDataTab, &QTabWidget::currentChanged, this, &HxDiagMainWindow::tabChanged);
     connect(ui.CancelTestButton, &QPushButton::pressed, this, [this] { CancelTestSlot(); });
@@ -127,6 +128,7 @@ HxDiagMainWindow::HxDiagMainWindow(QWidget* parent) : HxDiagMainWindowBase(paren
 // action group and holds the log and the output view, all of which the
 // window's members and children take with them.
 HxDiagMainWindow::~HxDiagMainWindow() {
+    stopLocating();
     delete testRun_;
     testRun_ = nullptr;
 }
@@ -446,6 +448,7 @@ void HxDiagMainWindow::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
+    stopLocating();
     e->accept();
 }
 

@@ -31,6 +31,7 @@
 
 #include "engine/probeengine.h"
 #include "mainwindowbase.h"
+#include "pagedialogs.h"
 #include "events.h"
 #include "testrun.h"
 
@@ -84,6 +85,7 @@ struct HxPageRefresh {
 
 class HxWorkerThread;
 namespace hx {
+struct HxFlashHost;
 class HxLog;
 class HxLogWidgetDialogs;
 class HxOutputView;
@@ -156,6 +158,7 @@ public:
     bool engineBusy() const override { return state_.engineBusy; }
     void critical(const QString& text) override { boxes_->critical(text); }
     int ask(const hx::HxDiagQuestionData& question) override { return askQuestion(question); }
+    QString shortcutOwner(const QKeySequence& shortcut) const override;
     // The start-up listing and selection; false when no adapter was selected.
     bool selectFirstAdapter();
     // 0 usable adapter, 1 no list, 2 none usable and none marked, 3 some unusable.
@@ -214,8 +217,26 @@ public:
     // The 20 fields of a configuration dump line, as the page shows them.
     QStringList pciDumpFields() const;
 
+    // The boxes and dialogs of the VPD and flash PROM menus; tests replace
+    // them (the window does not own a replacement).
+    void setPageDialogs(hx::HxPageDialogs* dialogs) { pageDialogs_ = dialogs; }
+    // Locating: the mode last sent while the LEDs blink.
+    bool locating() const;
+    int locateState() const { return locateState_; }
+
 public slots:
     void AdapterClickedSlot(QListWidgetItem* item) override;
+    void vpdviewSlot() override;
+    void vpdEditSlot() override;
+    void vpdDelete() override;
+    void flashSaveSlot() override;
+    void flashLoadSlot() override;
+    void flashClearSlot() override;
+    void locateNIC_Slot() override;
+    void helpContents() override;
+    void helpAbout() override;
+    void fileOpen() override;
+    virtual void testSlot();
     void SaveConfigSlot() override;
     void fileExit() override;
     void CancelTestSlot() override;
@@ -245,6 +266,10 @@ private slots:
 private:
     void SetupMode();
     void SetupTimer();
+    void setupMenuPages();
+    void locateTick();
+    void stopLocating();
+    hx::HxFlashHost flashHost();
     void adapterSelected(int cardIndex);
     void resetPages();
     void showPciConfig(const HxDgCardInfo& card);
@@ -307,4 +332,7 @@ private:
     bool quitRequested_ = false;
     Boxes defaultBoxes_;
     Boxes* boxes_ = &defaultBoxes_;
+    std::unique_ptr<hx::HxPageDialogs> ownPageDialogs_;
+    hx::HxPageDialogs* pageDialogs_ = nullptr;
+    int locateState_ = HXDG_LOCATE_NORMAL;
 };

@@ -153,7 +153,7 @@ void HxDiagMainWindow::showPciConfig(const HxDgCardInfo& card) {
 
 QString HxDiagMainWindow::Boxes::saveFileName(QWidget* parent, const QString& start, const QString& filter) {
     // The dump is appended to the file chosen; nothing is replaced.
-    return hx::askSaveFileName(parent, QString(), start, filter);
+    return hx::askSaveFileName(parent, QString(), start, filter, QStringLiteral("pciconfig"));
 }
 
 QStringList HxDiagMainWindow::pciDumpFields() const {

@@ -83,6 +83,8 @@ int startWindow(QApplication& app, const QString& language) {
         return -1;
     }
     setProgramName(config.name());
+    for (const QString& folder : config.createFolders())
+        std::fprintf(stderr, "nicprobe: cannot create the folder %s\n", qPrintable(folder));
     if (!config.loadAdapterInfo(QStringLiteral("./adapterinfofile.xml"), language)) {
         showStartupError(noGuiText("PARSE_AIF_FAILED"));
         shutdownProgram();

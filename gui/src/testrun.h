@@ -19,6 +19,8 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QKeySequence>
+#include <QSet>
 #include <QVector>
 #include <array>
 #include <optional>
@@ -128,6 +130,10 @@ public:
     virtual void critical(const QString& text) = 0;
     // The question box (askEngineQuestion).
     virtual int ask(const HxDiagQuestionData& question) = 0;
+    // The window's own menu entry that has this shortcut (its text), or
+    // empty when none has: the menus' entries keep theirs, a test whose
+    // accelerator one of them has gets none.
+    virtual QString shortcutOwner(const QKeySequence&) const { return QString(); }
 };
 
 class HxTestRun : public QObject {
@@ -187,7 +193,8 @@ private:
     QString imagePath(const char* image) const;
     void clearEntries();
     QTreeWidgetItem* addListItem(int number, const TestRecord& test, QTreeWidgetItem* after);
-    QAction* addMenuAction(const TestRecord& test);
+    QAction* addMenuAction(const TestRecord& test, QVector<QPair<QKeySequence, QString>>& taken);
+    void logTakenAccelerator(const QString& test, const QKeySequence& accel, const QString& owner);
     bool suitableForAllTests(int k) const;
     int nextAllTestsEntry(int from) const;
     void selectEntry(int k);
@@ -218,6 +225,7 @@ private:
     HxRunLock m_lock;
     HxWaitCursor m_cursor;
     QTimer m_restartTimer;  // the pause before a loop's next pass
+    QSet<QString> m_takenReported;  // accelerators already logged as taken
 };
 
 }  // namespace hx

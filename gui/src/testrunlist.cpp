@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "config.h"
+#include "log.h"
 #include "messages.h"
 #include "testrun.h"
 
@@ -37,16 +38,43 @@ QTreeWidgetItem* HxTestRun::addListItem(int number, const TestRecord& test, QTre
     return item;
 }
 
-QAction* HxTestRun::addMenuAction(const TestRecord& test) {
+// A shortcut belongs to one action: Qt fires none of two actions that share
+// one. The window's own menu entries keep theirs, and of two tests with one
+// accelerator the first in the list keeps it. The menu shows the shortcut
+// beside the entry itself, so the text does not repeat it.
+QAction* HxTestRun::addMenuAction(const TestRecord& test, QVector<QPair<QKeySequence, QString>>& taken) {
     const QString entry = windowText(test.menuEntry.toUtf8().constData());
-    const QString accel = windowText(test.accel.toUtf8().constData());
+    const QKeySequence accel(windowText(test.accel.toUtf8().constData()));
     auto* action = new QAction(m_w.testActions);
     action->setCheckable(true);
     action->setIconText(entry);
-    action->setText(QString(entry + QStringLiteral(" (") + accel + QStringLiteral(")")).remove(QLatin1Char('&')));
-    action->setShortcut(QKeySequence(accel));
+    action->setText(QString(entry).remove(QLatin1Char('&')));
+    if (!accel.isEmpty()) {
+        QString owner = m_host.shortcutOwner(accel);
+        for (const auto& [sequence, holder] : taken)
+            if (owner.isEmpty() && sequence == accel) owner = holder;
+        if (owner.isEmpty()) {
+            action->setShortcut(accel);
+            taken.append({accel, action->text()});
+        } else {
+            logTakenAccelerator(action->text(), accel, owner);
+        }
+    }
     if (m_w.testMenu) m_w.testMenu->addAction(action);
     return action;
+}
+
+// Once per test and accelerator for the whole session, not at every
+// selection of an adapter.
+void HxTestRun::logTakenAccelerator(const QString& test, const QKeySequence& accel, const QString& owner) {
+    const QString shortcut = accel.toString(QKeySequence::NativeText);
+    const QString mark = shortcut + QLatin1Char('\n') + test;
+    if (m_takenReported.contains(mark)) return;
+    m_takenReported.insert(mark);
+    const bool was = m_log.logging();
+    m_log.setLogging(true);
+    m_log.logMessage(windowText("TEST_ACCEL_TAKEN %1 %2 %3").arg(shortcut, test, owner));
+    m_log.setLogging(was);
 }
 
 void HxTestRun::setupTestList(const QString& adapterKey) {
@@ -64,6 +92,7 @@ void HxTestRun::setupTestList(const QString& adapterKey) {
     }
     QTreeWidgetItem* last = nullptr;
     QTreeWidgetItem* allTestsItem = nullptr;
+    QVector<QPair<QKeySequence, QString>> taken;  // accelerators the list gave out, and to whom
     for (int special : {kAllTestsEntry, kConnectivityEntry})
         if (const TestRecord* t = describedTest(special)) {
             last = addListItem(special, *t, last);
@@ -82,7 +111,7 @@ void HxTestRun::setupTestList(const QString& adapterKey) {
         }
         if (test->advanced && !m_host.advancedMode()) continue;
         last = addListItem(number, *test, last);
-        QAction* action = addMenuAction(*test);
+        QAction* action = addMenuAction(*test, taken);
         connect(action, &QAction::triggered, this, [this, number] { emit testActionTriggered(number); });
         m_entries[k] = Entry{number, action, last};
     }

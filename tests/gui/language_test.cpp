@@ -97,30 +97,53 @@ void LanguageTest::codeFollowsTheCatalogueFiles() {
 }
 
 // What the program shows for a locale: its catalogue, English for the
-// untranslated C locale, and the bare keys for a language it has none for.
+// untranslated C locale, and the bare keys for a language it has none for;
+// beside it Qt's own catalogue of the language from the system's Qt
+// translations, so that Qt's dialogs speak it too. Where that catalogue is
+// missing the program still starts in its language and says so.
 void LanguageTest::installedCatalogues_data() {
     QTest::addColumn<QByteArray>("lang");
-    QTest::addColumn<QString>("installed");  // empty: none
+    QTest::addColumn<bool>("qtCatalogues");  // the system's Qt translations are there
+    QTest::addColumn<QStringList>("installed");  // ours, as file names; empty: none
+    QTest::addColumn<QString>("qtInstalled");    // Qt's, empty: none
     QTest::addColumn<QString>("text");
-    QTest::newRow("German") << QByteArray("de_DE.UTF-8") << "diag_de.qm" << "Kein Adapter ausgewählt";
-    QTest::newRow("English") << QByteArray("en_GB") << "diag_en.qm" << "No adapter selected";
-    QTest::newRow("C locale") << QByteArray("C.UTF-8") << "diag_en.qm" << "No adapter selected";
-    QTest::newRow("no catalogue of the language") << QByteArray("fr_FR") << "" << "NO_ADAPTER_SELECTED";
+    QTest::addColumn<QString>("qtText");  // Qt's own "Cancel"
+    QTest::newRow("German") << QByteArray("de_DE.UTF-8") << true << QStringList{"diag_de.qm"} << "qt_de.qm"
+                            << "Kein Adapter ausgewählt" << "Abbrechen";
+    QTest::newRow("German without Qt's catalogue") << QByteArray("de_DE.UTF-8") << false << QStringList{"diag_de.qm"}
+                                                   << "" << "Kein Adapter ausgewählt" << "Cancel";
+    // Debian's English catalogue holds no texts: Qt's own are English.
+    QTest::newRow("English") << QByteArray("en_GB") << true << QStringList{"diag_en.qm"} << ""
+                             << "No adapter selected" << "Cancel";
+    QTest::newRow("C locale") << QByteArray("C.UTF-8") << false << QStringList{"diag_en.qm"} << ""
+                              << "No adapter selected" << "Cancel";
+    QTest::newRow("no catalogue of the language") << QByteArray("fr_FR") << true << QStringList{} << "qt_fr.qm"
+                                                  << "NO_ADAPTER_SELECTED" << "Annuler";
 }
 
 void LanguageTest::installedCatalogues() {
     QFETCH(QByteArray, lang);
-    QFETCH(QString, installed);
+    QFETCH(bool, qtCatalogues);
+    QFETCH(QStringList, installed);
+    QFETCH(QString, qtInstalled);
     QFETCH(QString, text);
-    QTemporaryDir dir;
+    QFETCH(QString, qtText);
+    QTemporaryDir dir, noQt;
     for (const char* f : {"diag_en.qm", "diag_de.qm"})
         QVERIFY(QFile::copy(QStringLiteral(NP_RUN_DIR "/") + f, dir.filePath(f)));
+    const QString qtDir = qtCatalogues ? qtCatalogueDirectory() : noQt.path();
+    if (qtCatalogues) QVERIFY2(QFile::exists(qtDir + "/qt_de.qm"), "the Qt translations package is missing");
     for (const char* var : {"NICPROBE_LANG", "LC_ALL", "LC_MESSAGES"}) qunsetenv(var);
     qputenv("LANG", lang);
     resetLanguageChoice();
-    const QStringList files = installCatalogues(*QCoreApplication::instance(), dir.path());
-    QCOMPARE(files, installed.isEmpty() ? QStringList{} : QStringList{dir.filePath(installed)});
+    if (!qtCatalogues && lang.startsWith("de"))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no Qt catalogue for \"de\" in .*English"));
+    QStringList expected;
+    if (!qtInstalled.isEmpty()) expected << QDir(qtDir).filePath(qtInstalled);
+    for (const QString& f : installed) expected << dir.filePath(f);
+    QCOMPARE(installCatalogues(*QCoreApplication::instance(), dir.path(), qtDir), expected);
     QCOMPARE(QCoreApplication::translate("HxDiagMainWindow", "NO_ADAPTER_SELECTED"), text);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), qtText);
     for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
         QCoreApplication::removeTranslator(t);
         delete t;

@@ -10,10 +10,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 
 #include "dialogstatus.h"
@@ -47,6 +49,11 @@ public:
     int fileDialogs = 0;  // dialogs seen
     // The status text of every busy box that was shown.
     QStringList busyTexts;
+    // Every modal window once, when it is first seen (to read or picture it).
+    std::function<void(QWidget&)> seen;
+    // A modal dialog that is neither a message box nor a file dialog: the
+    // user's part in it, which ends by closing it.
+    std::function<void(QDialog&)> otherDialog;
     int step = 0;
 
     // Two timers: a step that opens a box runs inside its timer's slot, and
@@ -73,8 +80,15 @@ protected:
 private:
     QTimer boxTimer_, stepTimer_;
 
+    QVector<QPointer<QWidget>> seenWindows_;
+
     void answerDialog() {
         QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible() && seen &&
+            std::none_of(seenWindows_.begin(), seenWindows_.end(), [&](const QPointer<QWidget>& p) { return p == modal; })) {
+            seenWindows_.append(modal);
+            seen(*modal);
+        }
         if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
             if (!dialog->isVisible()) return;
             const int k = fileDialogs++;
@@ -92,7 +106,11 @@ private:
             return;
         }
         auto* box = qobject_cast<QMessageBox*>(modal);
-        if (!box || !box->isVisible()) return;
+        if (!box) {
+            if (auto* other = qobject_cast<QDialog*>(modal); other && other->isVisible() && otherDialog) otherDialog(*other);
+            return;
+        }
+        if (!box->isVisible()) return;
         const QString text = box->text();
         QString wanted;
         for (const Answer& a : answers)

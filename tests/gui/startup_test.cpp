@@ -63,7 +63,7 @@ private slots:
         startup::setProgramName(c.name());
         // The pictures show the texts a user reads, not the message keys.
         qputenv("NICPROBE_LANG", "en_US");
-        QCOMPARE(installCatalogues(*QCoreApplication::instance()).size(), 1);
+        QVERIFY(installCatalogues(*QCoreApplication::instance()).contains("./diag_en.qm"));
         QCOMPARE(engine().CoreInit(), 0);
     }
 
