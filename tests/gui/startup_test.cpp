@@ -42,7 +42,9 @@ class StartupTest : public QObject {
             }
             resetLanguageChoice();
             qputenv("NICPROBE_LANG", language);
-            if (installCatalogues(*QCoreApplication::instance()).size() != 1) return false;
+            // Our own catalogue decides the language; Qt's own may come beside it.
+            const QString ours = QStringLiteral("./diag_%1.qm").arg(QString::fromLatin1(language.left(2)));
+            if (!installCatalogues(*QCoreApplication::instance()).contains(ours)) return false;
         }
         windowLanguage = language;
         window = std::make_unique<HxDiagMainWindow>();
