@@ -86,6 +86,9 @@ int HxCommandLine::executeCommand(const QByteArray& line) {
         if (edit) edit->clear();
         return 0;
     }
+    // A cancel that came while the script handed this line over stops the
+    // script here: queuing the line would clear the cancel and lose it.
+    if (m_w.runState().scriptRunning && m_w.runState().cancel) return 0;
     if (!m_w.log().logging()) {
         m_w.log().setLogging(true);
         m_w.log().clearList();

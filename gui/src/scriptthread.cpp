@@ -1,5 +1,6 @@
 #include "scriptthread.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMutexLocker>
 
@@ -16,6 +17,9 @@ namespace hx {
 
 namespace {
 constexpr int kPollMs = 100;  // waits look at the shutdown this often
+
+// The thread's own translation context.
+QString scriptText(const char* key) { return QCoreApplication::translate("HxScriptThread", key); }
 }
 
 HxScriptThread::HxScriptThread(HxScriptHost& host, HxRunState& state) : m_host(host), m_state(state) {}
@@ -67,7 +71,7 @@ void HxScriptThread::run() {
     const QByteArray name = m_path.toLocal8Bit();
     std::FILE* file = std::fopen(name.constData(), "r");
     if (!file) {
-        const QString text = tr("OPEN_SCRIPT_FAILED %1 %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
+        const QString text = scriptText("OPEN_SCRIPT_FAILED %1 %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
         onGui([&] {
             m_host.askOk(text);
             return 0;
@@ -79,7 +83,7 @@ void HxScriptThread::run() {
         });
         return;
     }
-    announce(tr("SCRIPT_STARTED %1").arg(m_path));
+    announce(scriptText("SCRIPT_STARTED %1").arg(m_path));
     m_state.scriptRunning = true;
     waitOutputShown();
 
@@ -93,7 +97,7 @@ void HxScriptThread::run() {
             // A file that opens but cannot be read (a folder, a device that
             // fails) says so instead of ending as if it were empty.
             const QString text =
-                tr("READ_SCRIPT_FAILED %1 %2").arg(m_path, QString::fromLocal8Bit(std::strerror(reader.error())));
+                scriptText("READ_SCRIPT_FAILED %1 %2").arg(m_path, QString::fromLocal8Bit(std::strerror(reader.error())));
             onGui([&] {
                 m_host.askOk(text);
                 return 0;
@@ -115,7 +119,7 @@ void HxScriptThread::run() {
         }
     }
     m_state.scriptRunning = false;
-    announce(tr("SCRIPT_FINISHED_1").arg(m_path));
+    announce(scriptText("SCRIPT_FINISHED_1").arg(m_path));
     std::fclose(file);
     waitOutputShown();
     onGui([&] {
