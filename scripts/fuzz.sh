@@ -18,7 +18,7 @@ CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWit
   -DNP_BUILD_TESTS=OFF -DNP_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target np_fuzz
 
-targets=${*:-"machine config_xml adapterinfo_xml testinfo_xml oid_record vpd command_line"}
+targets=${*:-"machine config_xml adapterinfo_xml testinfo_xml oid_record vpd command_line script_reader"}
 export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:fast_unwind_on_malloc=0:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1"
 export QT_QPA_PLATFORM=offscreen

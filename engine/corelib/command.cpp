@@ -65,19 +65,13 @@ int32_t number(HxDgAdapterContext* ctx) {
     return int32_t(v);
 }
 
-// The word at a process address of the engine's DMA memory, byte by byte
-// through hwaccess's translation: the user's number is never used as a
-// pointer itself, and an address outside the blocks is refused.
+// The word at a process address inside the engine's DMA areas, all four
+// bytes in one area: the user's number is never used as a pointer unless it
+// lies there.
 int32_t memoryWord(HxDgAdapterContext* ctx, int32_t address) {
-    uint8_t bytes[4];
-    for (uint32_t i = 0; i < sizeof bytes; ++i) {
-        uint32_t physical = HxDgOsVirt2Phys(uint32_t(address) + i);
-        uint8_t* p = physical ? HxDgCmdPhysToVirt(physical) : nullptr;
-        if (!p) HxDgCmdError(ctx, "address out of user range");
-        std::memcpy(&bytes[i], p, 1);
-    }
+    if (!HxDgCmdInDmaAreas(uint32_t(address), sizeof(int32_t))) HxDgCmdError(ctx, "address out of user range");
     int32_t v = 0;
-    std::memcpy(&v, bytes, sizeof v);
+    std::memcpy(&v, HxDgPtr(uint32_t(address)), sizeof v);
     return v;
 }
 
@@ -179,10 +173,13 @@ const HxDgCmdEntry* findCommand(const char* word) {
     return nullptr;
 }
 
+// Seconds and tenths of the engine clock's 50 ms ticks.
 void printTiming(HxDgAdapterContext* ctx, uint32_t startTick) {
     uint32_t elapsed = HxDgOsTicks(ctx) - startTick;
-    HxDgCmdPrintf(ctx, "real : %" PRIu32 ".%" PRIu32 " cpu : %d.%d  %d%%\n", elapsed / 100, (elapsed / 10) % 10, 0,
-                  0, elapsed == 0 ? 100 : 0);
+    uint32_t seconds = elapsed / kHxDgTicksPerSecond;
+    uint32_t tenths = (elapsed % kHxDgTicksPerSecond) * 10 / kHxDgTicksPerSecond;
+    HxDgCmdPrintf(ctx, "real : %" PRIu32 ".%" PRIu32 " cpu : %d.%d  %d%%\n", seconds, tenths, 0, 0,
+                  elapsed == 0 ? 100 : 0);
 }
 
 int executeLine(HxDgAdapterContext* ctx) {

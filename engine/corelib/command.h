@@ -72,9 +72,13 @@ void HxDgCmdEndOfLine(HxDgAdapterContext* ctx);
 // Ends the current command without a caret line (its handler has said why).
 [[noreturn]] void HxDgCmdAbandon();
 
-// The process address of a physical address of the engine's DMA memory, or
-// null when it belongs to no block of the session.
+// The process address of a physical address inside the engine's two DMA
+// areas (frames area, descriptor pool), or null for any other address, also
+// one of another block of the session.
 uint8_t* HxDgCmdPhysToVirt(uint32_t physical);
+// Whether `length` bytes from the process address lie wholly inside one of
+// the two areas.
+bool HxDgCmdInDmaAreas(uint32_t address, uint32_t length);
 
 // The help of every row whose level is at least `minimum`.
 void HxDgPrintHelp(HxDgAdapterContext* ctx, uint32_t minimum);

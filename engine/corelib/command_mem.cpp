@@ -1,9 +1,16 @@
 // The interpreter's own commands: eval, the memory dump and stores (dm, sm,
 // sb) on the engine's DMA memory, the register window dump (dio) and help.
 //
-// Memory addresses are physical addresses of the DMA blocks, translated byte
-// by byte through hwaccess; an address outside them is refused, never
-// dereferenced. Bytes move by memcpy, so no access assumes an alignment.
+// Memory addresses are physical addresses of the engine's two DMA areas (the
+// frames area and the descriptor pool), translated byte by byte through
+// hwaccess; an address outside them is refused, never dereferenced, also when
+// it belongs to another block of the session. Bytes move by memcpy, so no
+// access assumes an alignment.
+//
+// The dumps poll the cancel flag after every line and are bounded: dm by the
+// larger area (a longer dump must leave it), dio by one pass over the 16 KB
+// register window, so a mistyped count cannot hold the worker (and with it
+// the program's shutdown) for an hour.
 #include <cinttypes>
 #include <cstring>
 
@@ -21,6 +28,15 @@ constexpr uint32_t kDioLimit = 0x4000;
 constexpr uint32_t kRamRegsFirst = 0x181;
 constexpr uint32_t kRamRegsLast = 0x18F;
 constexpr uint32_t kPerLine = 8;
+constexpr int64_t kDmMaxBytes = kHxDgDmaAreaSize;
+constexpr int64_t kDioMaxWords = kDioLimit / 2;
+
+bool cancelled() { return g_HxDg.CancelFlag.load() != 0; }
+
+bool inArea(uint32_t address, uint32_t length, uint32_t areaStart, uint32_t areaSize) {
+    return areaStart != 0 && address >= areaStart && length <= areaSize &&
+           address - areaStart <= areaSize - length;
+}
 
 // Says which memory the commands can reach and abandons the command.
 [[noreturn]] void outOfUserRange(HxDgAdapterContext* ctx, uint32_t physical) {
@@ -56,9 +72,16 @@ void storeValues(HxDgAdapterContext* ctx, uint32_t width) {
 
 }  // namespace
 
+bool HxDgCmdInDmaAreas(uint32_t address, uint32_t length) {
+    const HxDgAdapterContext* ctx = g_HxDgCtx;
+    if (!ctx) return false;
+    return inArea(address, length, ctx->DmaArea, kHxDgDmaAreaSize) ||
+           inArea(address, length, ctx->DescPoolRaw, kHxDgDescPoolSize);
+}
+
 uint8_t* HxDgCmdPhysToVirt(uint32_t physical) {
     uint32_t address = HxDgOsPhys2Virt(physical);
-    return address ? HxDgPtr(address) : nullptr;
+    return address && HxDgCmdInDmaAreas(address, 1) ? HxDgPtr(address) : nullptr;
 }
 
 void HxDgCmdEval(HxDgAdapterContext* ctx, const HxDgCmdArg* args) {
@@ -73,11 +96,14 @@ void HxDgCmdDm(HxDgAdapterContext* ctx, const HxDgCmdArg*) {
         if (!HxDgCmdAtEnd()) length = HxDgCmdExpression(ctx);
     }
     HxDgCmdEndOfLine(ctx);
+    if (length > kDmMaxBytes) length = int32_t(kDmMaxBytes);
     HxDgCmdLine line;
     HxDgCmdLineStart(&line);
-    // The length is the user's: a cancel from the program ends a long dump
-    // as it ends a long loop.
-    for (int32_t i = 0; i < length && !g_HxDg.CancelFlag.load(); ++i) {
+    for (int32_t i = 0; i < length; ++i) {
+        if (i % kPerLine == 0 && cancelled()) {
+            length = i;
+            break;
+        }
         uint32_t a = address + uint32_t(i);
         uint8_t* p = HxDgCmdPhysToVirt(a);
         if (!p) {
@@ -112,9 +138,14 @@ void HxDgCmdDio(HxDgAdapterContext* ctx, const HxDgCmdArg*) {
         HxDgCmdPrintf(ctx, "address out of range\n");
         return;
     }
+    if (words > kDioMaxWords) words = kDioMaxWords;
     HxDgCmdLine line;
     HxDgCmdLineStart(&line);
-    for (int64_t i = 0; i < words && !g_HxDg.CancelFlag.load(); ++i) {
+    for (int64_t i = 0; i < words; ++i) {
+        if (i % kPerLine == 0 && cancelled()) {
+            words = i;
+            break;
+        }
         uint32_t reg = uint32_t(offset + uint64_t(i) * 2) & 0x3FFFu;
         uint16_t value = 0;
         if (reg < kRamRegsFirst || reg > kRamRegsLast) value = HxRd16(ctx, reg);

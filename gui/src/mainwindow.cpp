@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 
 #include "adapterlist.h"
+#include "commandline.h"
+#include "connectivity.h"
 #include "config.h"
 #include "dialogboxes.h"
 #include "log.h"
@@ -129,6 +131,8 @@ HxDiagMainWindow::HxDiagMainWindow(QWidget* parent) : HxDiagMainWindowBase(paren
 // window's members and children take with them.
 HxDiagMainWindow::~HxDiagMainWindow() {
     stopLocating();
+    delete commandLine_;  // waits for a script thread
+    commandLine_ = nullptr;
     delete testRun_;
     testRun_ = nullptr;
 }
@@ -426,7 +430,8 @@ void HxDiagMainWindow::fileExit() {
     if (jobRunning()) testRun_->CancelTestSlot();
     if (exitHooks_.clearJobs) exitHooks_.clearJobs();
     const bool unsaved = exitHooks_.unsavedLog && exitHooks_.unsavedLog();
-    if (state_.scriptRunning || !unsaved || (exitHooks_.askSaveLog && exitHooks_.askSaveLog() == 1)) {
+    if (state_.scriptRunning || leavingFromScript_ || !unsaved ||
+        (exitHooks_.askSaveLog && exitHooks_.askSaveLog() == 1)) {
         quitRequested_ = true;
         QCoreApplication::quit();
     }

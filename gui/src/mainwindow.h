@@ -91,6 +91,8 @@ class HxLogWidgetDialogs;
 class HxOutputView;
 class HxNetPages;
 class HxSensorPage;
+class HxCommandLine;
+class HxConnectivityTest;
 }
 
 class HxDiagMainWindow : public HxDiagMainWindowBase, public hx::HxTestRunHost {
@@ -115,6 +117,11 @@ public:
     HxPushButton* advancedCancelBtn() const { return advancedCancelBtn_; }
     QWidget* advancedTab() const { return advancedTab_; }
     QAction* repeaterAction() const { return repeaterAction_; }
+    QButtonGroup* modeGroup() const { return modeGroup_; }  // "ModeButtonGroup": 0 Repeater, 1 Monitor
+    QButtonGroup* portGroup() const { return portGroup_; }  // "PortButtonGroup": 0 port A, 1 port B
+    // The command line and scripts, and the connectivity test.
+    hx::HxCommandLine& commandLine() { return *commandLine_; }
+    hx::HxConnectivityTest& connectivity() { return *connectivity_; }
     HxRunState& runState() { return state_; }
     HxPageRefresh& pageRefresh() { return refresh_; }
     bool advancedMode() const override { return advanced_; }
@@ -154,6 +161,7 @@ public:
     QString programTitle() const override;
     void showTestPage() override;
     void queueTestJob(int testNumber, hx::HxSubTestView* widget) override;
+    bool startConnectivityTest(hx::HxSubTestView* widget) override;
     void setCancelFlag(bool on) override { state_.cancel = on; }
     bool engineBusy() const override { return state_.engineBusy; }
     void critical(const QString& text) override { boxes_->critical(text); }
@@ -247,6 +255,10 @@ public slots:
     void fileSave() override;
     void fileSaveAs() override;
     void fileViewLogSlot() override;
+    void fileOpenScript() override;
+    void connectivityTestSlot() override;
+    virtual void StartMonitor();
+    virtual void StartRepeater();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -262,8 +274,11 @@ private slots:
     void tabChanged(int index);
     void fileExitSlot();
     void languageChange() override;
+    void doAdvancedAction();
 
 private:
+    void setupCommandLine();
+    void commandEvent(hx::HxDiagEventType type, std::optional<int> result);
     void SetupMode();
     void SetupTimer();
     void setupMenuPages();
@@ -324,6 +339,9 @@ private:
     std::unique_ptr<hx::HxNetPages> netPages_;
     std::unique_ptr<hx::HxSensorPage> sensorPage_;
     hx::HxTestRun* testRun_ = nullptr;
+    hx::HxCommandLine* commandLine_ = nullptr;  // a child of the window
+    std::unique_ptr<hx::HxConnectivityTest> connectivity_;
+    bool leavingFromScript_ = false;  // a script's "q": no question about the log
     hx::HxDiagEventHandlers handlers_;
     ExitHooks exitHooks_;
     SelectionHooks hooks_;

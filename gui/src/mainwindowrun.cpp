@@ -3,6 +3,7 @@
 #include <QMutexLocker>
 #include <QTextEdit>
 
+#include "commandline.h"
 #include "config.h"
 #include "dialogwidgets.h"
 #include "log.h"
@@ -49,7 +50,11 @@ void HxDiagMainWindow::setupRuns() {
         state_.outputShownFlag = true;
         state_.outputShown.wakeAll();
     };
-    handlers_.scriptAborted = [this] { fileExit(); };
+    handlers_.scriptAborted = [this] {
+        leavingFromScript_ = true;
+        fileExit();
+    };
+    setupCommandLine();
 
     hooks_.setupTestList = [this](const QString& key) { testRun_->setupTestList(key); };
     hooks_.log = [this](const QString& line) { log_->logMessage(line); };
@@ -67,6 +72,11 @@ void HxDiagMainWindow::setupRuns() {
 }
 
 void HxDiagMainWindow::customEvent(QEvent* event) {
+    // A command line the worker dropped (cancelled before it ran) ends as
+    // cancelled, or its script would wait for it for ever.
+    if (int(event->type()) == hx::TestFailedEvent)
+        if (auto* r = dynamic_cast<hx::HxResultEvent*>(event))
+            if (!r->result && commandLine_ && commandLine_->takeDroppedJob()) return;
     if (!hx::dispatchDiagEvent(event, handlers_)) HxDiagMainWindowBase::customEvent(event);
 }
 

@@ -17,8 +17,10 @@
 #include "platform/boot.h"
 #include "enginecalls.h"
 #include "language.h"
+#include "commandline.h"
 #include "mainwindow.h"
 #include "messages.h"
+#include "ping.h"
 #include "question.h"
 #include "splash.h"
 #include "startupcallbacks.h"
@@ -75,6 +77,12 @@ void installAbortHandler(QObject* owner) {
     sigaction(SIGABRT, &sa, nullptr);
 }
 
+// The worker's ping: why a ping failed goes to the log.
+int pingFromAdapter(const QByteArray& source, const QByteArray& destination, int timeoutMs) {
+    return hx::ping(source.constData(), destination.constData(), timeoutMs,
+                    [](const std::string& text) { EngineLogPrint("%s", text.c_str()); });
+}
+
 int startWindow(QApplication& app, const QString& language) {
     CAdapterInfo& config = CAdapterInfo::instance();
     if (!config.loadConfig(QStringLiteral("./config.xml"))) {
@@ -108,6 +116,7 @@ int startWindow(QApplication& app, const QString& language) {
     g_worker->setLinks({&state.cancel, &state.engineBusy, &state.currentJob, &g_questions});
     g_worker->setCallbacks(programCallbacks());
     g_worker->setRunOptions(&g_options);
+    g_worker->setPing(pingFromAdapter);
     window->attachWorker(g_worker);
 
     window->show();
@@ -183,6 +192,7 @@ void shutdownProgram() {
         state.outputShown.wakeAll();
         state.jobFinished.wakeAll();
     }
+    if (window) window->commandLine().stopScript();
     g_questions.close();
     if (window && window->runState().engineBusy) engine().TestCancel();
     if (g_worker) {

@@ -86,7 +86,10 @@ void HxTestRun::StartTestSlot() {
     runTestSlot();
 }
 
-void HxTestRun::restartTestCase() { runTestSlot(); }
+void HxTestRun::restartTestCase() {
+    m_restartTimer.setInterval(kLoopPauseMs);  // a connectivity pass waits longer
+    runTestSlot();
+}
 
 void HxTestRun::runTestSlot() {
     if (!m_allTests) countLoopPass();

@@ -74,6 +74,7 @@ constexpr int kTestEntries = 32;
 constexpr int kAllTestsEntry = 9999;
 constexpr int kConnectivityEntry = 9998;
 constexpr int kLoopPauseMs = 100;
+constexpr int kPingLoopPauseMs = 300;  // between two passes of the connectivity test
 
 // The result marks of the sub-test rows, under the base path.
 inline constexpr char kEmptyImage[] = "images/empty.png";
@@ -155,6 +156,9 @@ public:
     void showResultText(const QByteArray& text);
     // Progress of the current sub-test.
     void showProgress(int percent);
+    // Results of the connectivity test's ping job (testrunping.cpp).
+    void pingDone(int result);
+    void pingCancelled();
 
     // Read by the window's timers and the test menu: quiet while set.
     bool testRunning() const { return m_testRunning; }

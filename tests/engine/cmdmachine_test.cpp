@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cmdtest.h"
+#include "engine/hxdgdma.h"
 #include "engine/hxdgos.h"
 #include "lifetest.h"
 #include "sim/sim.h"
@@ -183,6 +184,62 @@ TEST_F(CmdMachine, ADumpAsLongAsTheUserAsksEndsOnACancel) {
         std::string out;
         cmdtest::runLine(line, &out, &callbacks);
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3) << line << ":\n" << out.substr(0, 400);
+    }
+}
+
+// Another block of the session (as a test allocates for its own frames) is
+// no part of what the commands may reach: only the two areas are.
+TEST_F(CmdMachine, MemoryCommandsReachOnlyTheTwoDmaAreas) {
+    uint32_t extra = HxDgAllocDmaMem(4096);
+    ASSERT_NE(extra, 0u);
+    uint32_t extraPhys = HxDgOsVirt2Phys(extra);
+    ASSERT_NE(extraPhys, 0u);
+    std::memset(HxDgPtr(extra), 0x77, 16);
+    EXPECT_EQ(HxDgCmdPhysToVirt(extraPhys), nullptr);
+    EXPECT_EQ(output(hex("dm 0x%x 8", extraPhys)), refusal(extraPhys));
+    EXPECT_EQ(output(hex("sb 0x%x 1", extraPhys)), refusal(extraPhys));
+    EXPECT_EQ(output(hex("sm 0x%x 1", extraPhys)), refusal(extraPhys));
+    std::string star = hex("eval *0x%x", extra);
+    EXPECT_EQ(output(star), caret(star.size(), "address out of user range"));
+    EXPECT_EQ(HxDgPtr(extra)[0], 0x77) << "nothing stored outside the areas";
+    // The areas' own first and last words stay reachable.
+    std::memcpy(HxDgPtr(ctx->DescPoolRaw) + kHxDgDescPoolSize - 4, "\x01\x02\x03\x04", 4);
+    EXPECT_EQ(output(hex("eval *0x%x", ctx->DescPoolRaw + kHxDgDescPoolSize - 4)), "67305985\t0x4030201\n");
+    HxDgFreeDmaMem(extra);
+}
+
+// Dumps are bounded by what they can reach and stop at a cancel: a count
+// typed too large must not hold the worker, and the program's exit that
+// waits for it, for most of an hour.
+int g_dumpLines = 0;
+int g_cancelAfter = 0;
+int countingPrint(const char* format, ...) {
+    if (std::string(format) != "%s") return 0;
+    if (++g_dumpLines == g_cancelAfter) HxDgTestCancel();
+    return 0;
+}
+
+TEST_F(CmdMachine, DumpsAreBoundedAndStopAtACancel) {
+    struct Case {
+        std::string line;
+        int cancelAfter;  // 0: no cancel
+        int lines;        // printed after the echo
+    };
+    const Case cases[] = {
+        {"dio 0 0x7fffffff", 0, 0x4000 / 2 / 8},  // one pass over the window
+        {"dio 0x3ff0 0x40000", 0, 0x4000 / 2 / 8},
+        {"dio 0 0x7fffffff", 4, 3},               // the echo, then three lines
+        {hex("dm 0x%x 0x7fffffff", dataPhys), 0, 0x100000 / 8},  // the frames area, then its end
+        {hex("dm 0x%x 0x7fffffff", dataPhys), 3, 2},
+    };
+    for (const Case& c : cases) {
+        HxDgCallbacks cb{};
+        cb.Print = countingPrint;
+        g_dumpLines = 0;
+        g_cancelAfter = c.cancelAfter;
+        HxDgRunOptions options{0, 0};
+        EXPECT_EQ(HxDgDoAdvancedTest(c.line.c_str(), &options, &cb), 0) << c.line;
+        EXPECT_EQ(g_dumpLines - 1, c.lines) << c.line;
     }
 }
 

@@ -3,7 +3,11 @@
 #include <regex>
 #include <string>
 
+#include <cstdarg>
+#include <cstdio>
+
 #include "cmdtest.h"
+#include "engine/hxdgos.h"
 
 namespace {
 
@@ -133,6 +137,29 @@ TEST_F(EngineTest, ACancelStopsALongLoopBeforeItsNextRepetition) {
     std::string out;
     EXPECT_EQ(cmdtest::runLine("loop -1 eval 1", &out, &cb), 0);
     EXPECT_EQ(g_seenResults, 6);
+}
+
+// "time" reads the engine clock, whose ticks are 50 ms: a command that takes
+// 1.5 s of clock time reads 1.5 seconds.
+int sleepingPrint(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    enginetest::g_printed += text;
+    if (std::string(text) == "1\t0x1\n") HxDgOsSleep(1500);
+    return 0;
+}
+
+TEST_F(EngineTest, TimeShowsSecondsAndTenthsOfTheEngineClock) {
+    HxDgCallbacks cb{};
+    cb.Print = sleepingPrint;
+    std::string out;
+    cmdtest::runLine("time eval 1", &out, &cb);
+    EXPECT_TRUE(std::regex_match(out, std::regex("1\t0x1\nreal : 1\\.[45] cpu : 0\\.0  0%\n"))) << out;
+    cmdtest::runLine("time loop 2 eval 1", &out, &cb);
+    EXPECT_TRUE(std::regex_match(out, std::regex("1\t0x1\n1\t0x1\nreal : (2\\.9|3\\.0) cpu : 0\\.0  0%\n"))) << out;
 }
 
 TEST_F(EngineTest, HelpListsEveryCommandOfTheTable) {
