@@ -53,6 +53,8 @@ void MacModel::chipReset(AdapterModel&) {
         busy_ -= int(p.txQueue.size());
         p.txQueue.clear();
         p.txUsed = {};
+        for (unsigned i = 0; i < kXmCounters; ++i) p.xmCleared[i] += p.xmLive[i];
+        for (unsigned i = 0; i < kGmCounters; ++i) p.gmCleared[i] += p.gmCount[i];
         p.xmLive.fill(0);
         p.gmCount.fill(0);
         p.gmHighLatch.fill(0);
@@ -237,10 +239,14 @@ void writeXmStatCommand(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
     v &= lanes;
     unsigned port = portOfXm(r);
     MacPort& p = m.mac.ports[port];
+    auto clear = [&p](unsigned i) {
+        p.xmCleared[i] += p.xmLive[i];
+        p.xmLive[i] = 0;
+    };
     if (v & 0x1)
-        for (unsigned i = 32; i < kXmCounters; ++i) p.xmLive[i] = 0;
+        for (unsigned i = 32; i < kXmCounters; ++i) clear(i);
     if (v & 0x2)
-        for (unsigned i = 0; i < 32; ++i) p.xmLive[i] = 0;
+        for (unsigned i = 0; i < 32; ++i) clear(i);
     // Clearing a side also clears its counters' events.
     for (unsigned side = 0; side < 2; ++side) {
         if (!(v & (1u << side))) continue;
@@ -308,7 +314,10 @@ uint32_t readGmCounter(M& m, const Reg& r) {
     if (rel % 8 == 4) return p.gmHighLatch[slot];
     uint32_t v = p.gmCount[slot];
     p.gmHighLatch[slot] = uint16_t(v >> 16);
-    if (gm16(m, port, 0x88) & 0x20) p.gmCount[slot] = 0;
+    if (gm16(m, port, 0x88) & 0x20) {
+        p.gmCleared[slot] += v;
+        p.gmCount[slot] = 0;
+    }
     return v & 0xFFFF;
 }
 

@@ -56,6 +56,14 @@ struct MacPort {
     std::array<uint32_t, kXmCounters> xmLive{};  // XMAC: counting; the registers show a snapshot
     std::array<uint32_t, kGmCounters> gmCount{};
     std::array<uint16_t, kGmCounters> gmHighLatch{};  // GMAC: high half latched by a low-half read
+    // What clears and chip resets took from the counters, kept for the
+    // network driver, whose totals do not go back when the engine clears
+    // them (sim/netcounters.h). A counter's total since power-on is this
+    // plus what it holds now.
+    std::array<uint64_t, kXmCounters> xmCleared{};
+    std::array<uint64_t, kGmCounters> gmCleared{};
+    uint64_t xmTotal(unsigned i) const { return xmCleared[i] + xmLive[i]; }
+    uint64_t gmTotal(unsigned i) const { return gmCleared[i] + gmCount[i]; }
     PhyModel phy;
     Cable cable;
     LineOffer published;

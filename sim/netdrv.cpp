@@ -75,8 +75,8 @@ std::vector<uint8_t> eepromNow(const Eeprom& e) {
 
 }  // namespace
 
-NetDriver::NetDriver(const AdapterDesc& adapter, int node, const Eeprom& vpd)
-    : adapter_(adapter), node_(node), vpd_(vpd), record_(buildFullRecord(adapter, vpd.bytes())) {}
+NetDriver::NetDriver(const AdapterDesc& adapter, int node, const Eeprom& vpd, AdapterModel* hardware)
+    : adapter_(adapter), node_(node), vpd_(vpd), record_(buildFullRecord(adapter, vpd.bytes())), counters_(hardware) {}
 
 bool NetDriver::faultOn(const char* which) const { return sim::faultOn(adapter_.name + which); }
 
@@ -94,6 +94,7 @@ void NetDriver::nodeChanged(bool enabled) {
     }
     stopped_ = false;
     record_ = buildFullRecord(adapter_, eepromNow(vpd_));
+    counters_.restart();
     state_ = DIAG_IDLE;
     std::memset(echo_, 0, sizeof echo_);
 }
@@ -105,6 +106,7 @@ uint8_t NetDriver::diagState() {
 
 std::vector<uint8_t> NetDriver::record() {
     std::lock_guard<std::mutex> lock(mutex_);
+    counters_.fill(record_);
     return record_;
 }
 
@@ -127,6 +129,7 @@ uint32_t NetDriver::request(uint32_t code, const void* in, uint32_t inLen, void*
     if (faultOn(op == Op::Get ? ".netdrv.refuse-get" : ".netdrv.refuse-set")) return plat::kErrGenFailure;
     if (op == Op::Get && oid == OID_DIAG_STATE && faultOn(".netdrv.refuse-diag-get")) return plat::kErrGenFailure;
     std::lock_guard<std::mutex> lock(mutex_);
+    counters_.fill(record_);
     Reply r = op == Op::Get ? get(oid) : store(op, oid, area, outLen);
     if (r.error) return r.error;
     if (r.bytes.size() > outLen) return plat::kErrMoreData;
@@ -152,6 +155,9 @@ std::vector<uint8_t> NetDriver::diagStateBytes() const {
 //   SUPPORTED_LIST              the table's 176 OIDs as u32, in table order
 //   802_3_PERMANENT_ADDRESS,    6 bytes: port A's factory (permanent) or current MAC address
 //   802_3_CURRENT_ADDRESS
+//   GEN_ and 802_3_ counters    4 bytes: the sum over the ports of the per-port counter
+//   at a per-port counter's     at that place (sim/netcounters.h)
+//   place in the record
 //   every other table OID       exactly what picking it out of the record gives: the values
 //                               back to back, GEN_ and 802_3_ counters 4 bytes, STAT_ counters
 //                               one u64 per port, per-port settings one byte (or 6-byte
@@ -181,7 +187,9 @@ NetDriver::Reply NetDriver::get(uint32_t oid) {
     }
     const HxOidAccessOidRow* row = tableRow(oid);
     if (!row) return {plat::kErrInvalidParameter, {}};
-    std::vector<uint8_t> value(2 * kFullMibSize);
+    std::vector<uint8_t> value;
+    if (summedCounter(oid, record_, &value)) return {0, value};
+    value.resize(2 * kFullMibSize);
     uint32_t len = uint32_t(value.size()), mibLen = kFullMibSize;
     if (HxOidAccessExtractOid(oid, value.data(), &len, record_.data(), &mibLen) != 0) return {plat::kErrGenFailure, {}};
     value.resize(len);

@@ -15,6 +15,7 @@
 #include "platform/devio.h"
 #include "sim/description.h"
 #include "sim/machine.h"
+#include "sim/netcounters.h"
 
 namespace sim {
 
@@ -22,8 +23,10 @@ enum class NetDriverOp { Get, Set, PreSet };
 
 class NetDriver : public plat::DeviceObject {
 public:
-    // The driver reads the adapter's VPD EEPROM whenever it starts.
-    NetDriver(const AdapterDesc& adapter, int node, const Eeprom& vpd);
+    // The driver reads the adapter's VPD EEPROM whenever it starts, and its
+    // counters from the adapter's MACs whenever it is asked (none without a
+    // model: the record's counters stay zero).
+    NetDriver(const AdapterDesc& adapter, int node, const Eeprom& vpd, AdapterModel* hardware);
 
     bool present() override;
     uint32_t request(uint32_t code, const void* in, uint32_t inLen, void* out, uint32_t outLen,
@@ -56,6 +59,7 @@ private:
     const Eeprom& vpd_;
     std::mutex mutex_;
     std::vector<uint8_t> record_;
+    NetCounters counters_;
     bool stopped_ = false;
     uint8_t state_ = 0;
     uint8_t echo_[15] = {};

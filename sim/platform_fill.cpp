@@ -245,7 +245,7 @@ void addNodes(Machine& m) {
                      text(a.instanceId));
         putIpSettings(a);
         if (a.ip->bound) bound.push_back("\\Device\\" + a.instanceId);
-        m.netDrivers.push_back(std::make_unique<NetDriver>(a, node, *f->vpd));
+        m.netDrivers.push_back(std::make_unique<NetDriver>(a, node, *f->vpd, dynamic_cast<AdapterModel*>(f->regs.get())));
         plat::registerDevice(n.pdoName.c_str(), m.netDrivers.back().get());
         m.kernelDevices.push_back(n.pdoName);
     }

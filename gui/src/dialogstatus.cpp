@@ -8,9 +8,10 @@ StatusBox::StatusBox(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, f
     StatusBox::languageChange();
 }
 
-void StatusBox::setStatusText(const QString&) {
-    qWarning("StatusBox::setStatusText(const QString&): Not implemented yet");
-}
+// The form's one text a caller gives: what is going on, in the label above
+// the indicator.
+void StatusBox::setStatusText(const QString& text) { ui.textLabelStatusBox->setText(text); }
+QString StatusBox::statusText() const { return ui.textLabelStatusBox->text(); }
 
 void StatusBox::languageChange() {
     setWindowTitle(QString());
@@ -32,6 +33,3 @@ void BusyStatusBox::step() {
     value_ = value_ % 150 + 1;
     ui.busyIndicator->setValue(value_);
 }
-
-void BusyStatusBox::setStatusText(const QString& text) { ui.textLabelStatusBox->setText(text); }
-QString BusyStatusBox::statusText() const { return ui.textLabelStatusBox->text(); }

@@ -11,6 +11,7 @@ class StatusBox : public QDialog {
     Q_OBJECT
 public:
     explicit StatusBox(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    QString statusText() const;
 public slots:
     virtual void setStatusText(const QString&);
 protected slots:
@@ -28,9 +29,6 @@ public:
     ~BusyStatusBox() override;
     int value() const { return value_; }
     void step();
-    QString statusText() const;
-public slots:
-    void setStatusText(const QString& text) override;
 private:
     QTimer* stepper_;
     int value_ = 0;

@@ -1,6 +1,7 @@
 // The general, statistics and sensor pages of the whole program on the
 // simulated machine with the real engine: what the network driver and the
-// sensors of the selected adapter answer reaches the pages whole, a sensor
+// sensors of the selected adapter answer reaches the pages whole, the
+// statistics counters grow with the frames a loopback test sends, a sensor
 // outside its limits is shown in its alarm colour, and a machine that cannot
 // be brought up is reported in a box before the process ends with its status.
 #include <QtTest>
@@ -111,6 +112,67 @@ private slots:
         bool number = false;
         firstCounter.trimmed().toULongLong(&number);
         QVERIFY2(firstCounter.endsWith(' ') && number, qPrintable(firstCounter));
+    }
+
+    // The loopback test moves frames through the first adapter: the
+    // statistics page, read before the run and again when it is shown after
+    // it (its ticks are skipped while the run goes on), shows the frame and
+    // octet counters of both directions grown, the adapter's and port A's.
+    void statisticsCountersMoveWithALoopbackTest() {
+        User user;
+        user.answers = {{kUnsavedLog, "No"}};
+        QStringList strays;
+        user.unanswered = [&strays](QMessageBox& box) {
+            strays << box.text();
+            if (!box.buttons().isEmpty()) box.buttons().first()->click();
+        };
+        // The counters by row text, in column 1 (the adapter's, or port A's).
+        const QStringList rows = {"Frames Xmitted OK", "Frames Received OK", "Octets Transmitted OK",
+                                  "Octets Received OK", "Broadcast Frames Xmitted OK"};
+        QVector<quint64> before, after;
+        QStringList log;
+        auto shown = [&rows](HxDiagMainWindow& w, QVector<quint64>& into) {
+            QTableWidget* t = w.form().MibTable;
+            into.clear();
+            for (const QString& text : rows)
+                for (int r = 0; r < t->rowCount(); ++r)
+                    if (t->item(r, 0) && t->item(r, 0)->text() == text && t->item(r, 1))
+                        into << t->item(r, 1)->text().trimmed().toULongLong();
+        };
+        auto showStatistics = [](HxDiagMainWindow& w) {
+            w.form().HxDiagDataTab->setCurrentWidget(w.form().MibTab);
+            return true;
+        };
+        user.steps = {
+            started,
+            showStatistics,
+            [&](HxDiagMainWindow& w) {
+                shown(w, before);
+                return true;
+            },
+            startTest(101),
+            [&](HxDiagMainWindow& w) {
+                if (!idle(w)) return false;
+                log = logLines(w);
+                return true;
+            },
+            showStatistics,
+            [&](HxDiagMainWindow& w) {
+                shown(w, after);
+                return true;
+            },
+            exitFromMenu(),
+        };
+        QCOMPARE(runProgram(), 0);
+        QVERIFY(user.finished());
+        QVERIFY2(strays.isEmpty(), qPrintable(strays.join('\n')));
+        QVERIFY2(log.filter(QRegularExpression("Sub-test .*: Failed$")).isEmpty(), qPrintable(log.join('\n')));
+        QVERIFY2(!log.filter(QRegularExpression("Sub-test .*: Passed$")).isEmpty(), qPrintable(log.join('\n')));
+        QCOMPARE(before.size(), rows.size());
+        QCOMPARE(after.size(), rows.size());
+        for (int i = 0; i < rows.size(); ++i)
+            QVERIFY2(after[i] > before[i],
+                     qPrintable(QStringLiteral("%1: %2 -> %3").arg(rows[i]).arg(before[i]).arg(after[i])));
     }
 
     // One voltage below its lower limit and the temperature above its upper

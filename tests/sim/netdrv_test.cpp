@@ -176,7 +176,9 @@ TEST_F(NetDriver, AbsentByFault) {
 }
 
 // Every row of the table: what the driver answers for the OID is what
-// picking the OID out of its full record gives.
+// picking the OID out of its full record gives (here, with no frame
+// counted; the standard counters summed over the ports are
+// netcounters_test's).
 TEST_F(NetDriver, SingleOidGetEqualsPickFromTheFullRecord) {
     for (const char* adapter : {"x1", "g1", "e1"}) {
         Bytes record;
