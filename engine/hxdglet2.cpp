@@ -157,16 +157,22 @@ uint32_t HxDgLeFitRing(const HxDgAdapterContext* ctx, uint32_t ports, uint32_t w
     const uint64_t end = uint64_t(ctx->DescPoolRaw) + kHxDgDescPoolSize;
     auto fits = [&](uint32_t n) {
         const uint32_t sizes[3] = {n, n, n};
+        const uint64_t status = uint64_t(n) * statusFactor;
         uint64_t next = ctx->DescPoolNext;
-        for (uint32_t p = 0; p < ports; ++p) next = afterInitPort(ctx, next, sizes, uint32_t(uint64_t(n) * statusFactor));
+        for (uint32_t p = 0; p < ports; ++p)
+            next = afterInitPort(ctx, next, sizes, status < kMaxQueue ? uint32_t(status) : kMaxQueue);
         return next <= end;
     };
-    // The layout only grows with the size: the largest size that fits, by halving the interval.
+    // The layout only grows with the size: the largest size that fits, by
+    // halving the interval.
     uint32_t lo = least, hi = cut(wanted < least ? least : wanted);
     if (!fits(lo)) return 0;
     while (lo < hi) {
         const uint32_t mid = lo + (hi - lo + 1) / 2;
-        if (fits(mid)) lo = mid; else hi = mid - 1;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
     }
     return lo;
 }
