@@ -110,6 +110,11 @@ void HxDgDescPoolReset(HxDgAdapterContext* ctx) {
     g_book = RingBook{};
 }
 
+uint32_t HxDgDescPoolRoom(const HxDgAdapterContext* ctx) {
+    const uint64_t end = uint64_t(ctx->DescPoolRaw) + kHxDgDescPoolSize;
+    return ctx->DescPoolNext < end ? uint32_t((end - ctx->DescPoolNext) / sizeof(HxDgDesc)) : 0;
+}
+
 void HxDgDescInit(HxDgAdapterContext* ctx, int port, uint32_t rxCount, uint32_t xaCount, uint32_t xsCount) {
     if (ctx->AdvancedPrint)
         HxDgPrint(ctx, "HxDgDescInit(%u), RxQCnt=%u, XaQCnt=%u, XsQCnt=%u\n", unsigned(port), unsigned(rxCount),
@@ -120,7 +125,11 @@ void HxDgDescInit(HxDgAdapterContext* ctx, int port, uint32_t rxCount, uint32_t 
     HxDgPortQueues& q = ctx->Queues[port];
     for (int queue = 0; queue < 3; ++queue) {
         const uint32_t n = counts[queue];
-        if (n == 0) continue;
+        if (n == 0) {
+            q.Put[queue] = q.Get[queue] = 0;
+            g_book.size[port][queue] = g_book.outstanding[port][queue] = 0;
+            continue;
+        }
         if (uint64_t(ctx->DescPoolNext) + uint64_t(n) * sizeof(HxDgDesc) >
             uint64_t(ctx->DescPoolRaw) + kHxDgDescPoolSize) {
             HxDgFatalPoolFull(ctx);
@@ -204,6 +213,7 @@ uint32_t HxDgDescGetPut(HxDgAdapterContext* ctx, int port, int queue) {
 }
 
 void HxDgStartQueue(HxDgAdapterContext* ctx, int port, int queue) {
-    if (!validRing(port, queue)) return;
+    // A queue without a ring is not started: the unit would fetch from address 0.
+    if (!validRing(port, queue) || ctx->Queues[port].Put[queue] == 0) return;
     HxWr32(ctx, hxge::kBmuCsr + queueBase(ctx, port, queue), kBmuStart);
 }

@@ -46,7 +46,11 @@ inline void HxDgDescSetWord1C(HxDgDesc* d, uint32_t v) {
 
 // Pool back to its start; both ports' rings are gone (Initialised = 0).
 void HxDgDescPoolReset(HxDgAdapterContext* ctx);
-// Builds the port's three rings; a count of 0 builds no ring. An exhausted
+// How many descriptors the pool still holds from DescPoolNext on: a caller
+// sizing rings from a parameter keeps their sum to it.
+uint32_t HxDgDescPoolRoom(const HxDgAdapterContext* ctx);
+// Builds the port's three rings; a count of 0 builds no ring (and leaves none
+// of an earlier build behind). An exhausted
 // pool ends the process with 956 before anything is laid out past it.
 void HxDgDescInit(HxDgAdapterContext* ctx, int port, uint32_t rxCount, uint32_t xaCount, uint32_t xsCount);
 // Hands `buffer` (process address) of `length` bytes to the queue with the
@@ -60,5 +64,5 @@ HxDgDesc* HxDgDescFromBrd(HxDgAdapterContext* ctx, int port, int queue);
 // on) when `give` is set.
 void HxDgDescSetOwn(HxDgAdapterContext* ctx, int port, int queue, int give);
 uint32_t HxDgDescGetPut(HxDgAdapterContext* ctx, int port, int queue);
-// The start command to the queue's "BMU CSR".
+// The start command to the queue's "BMU CSR" (none for a queue without a ring).
 void HxDgStartQueue(HxDgAdapterContext* ctx, int port, int queue);

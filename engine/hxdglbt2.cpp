@@ -130,9 +130,12 @@ void fillSlots(Run& r, uint32_t seed) {
     for (uint32_t i = 0; i < r.tx.size(); ++i) HxDgFillPattern(HxDgPtr(r.tx[i]), r.slot);
 }
 
-// Each port's MAC, queues and receive thresholds, last port first.
+// Each port's MAC, queues and receive thresholds, last port first. The
+// rings are kept to what the pool holds for all the run's ports (each port's
+// status ring three times the ring size).
 void setUpPorts(Run& r, int jumbo) {
     HxDgAdapterContext* ctx = r.ctx;
+    r.ring = HxDgLeFitRing(ctx, uint32_t(r.last - r.first + 1), r.ring, kMinRing, 3);
     for (int p = r.last; p >= r.first; --p) {
         if (!external(r.mode)) HxMacPromiscMode(ctx, ctx, p, 0);
         const uint32_t txCtrl = gmReg(p, kGmTxCtrl);

@@ -20,6 +20,7 @@ constexpr uint32_t kMaxQueue = 4096;  // 12-bit indices
 constexpr const char* kQueueNames[3] = {"Rx", "AX", "SX"};
 
 uint32_t alignUp(uint32_t v, uint32_t to) { return (v + to - 1) / to * to; }
+uint64_t alignUp64(uint64_t v, uint64_t to) { return (v + to - 1) / to * to; }
 
 // Takes `bytes` from the pool at DescPoolNext (already aligned); false, after
 // the pool-full exit, when they would pass the pool's end.
@@ -32,6 +33,19 @@ bool takeFromPool(HxDgAdapterContext* ctx, uint32_t bytes, uint32_t* at) {
     std::memset(HxDgPtr(*at), 0, bytes);
     ctx->DescPoolNext += bytes;
     return true;
+}
+
+uint32_t cut(uint32_t size) { return size < kMaxQueue ? size : kMaxQueue; }
+
+// Where the pool's next free byte is after HxDgLeInitPort with these sizes,
+// starting from `next`: each queue ring on pages of its own, the status ring
+// on a new page, the port ring on the page after. The build takes its pieces
+// in the same steps.
+uint64_t afterInitPort(const HxDgAdapterContext* ctx, uint64_t next, const uint32_t sizes[3], uint32_t status) {
+    next = alignUp64(next, kPage);
+    for (int q = 0; q < leQueueCount(ctx); ++q) next = alignUp64(next + uint64_t(cut(sizes[q])) * 8, kPage);
+    next = alignUp64(next, kPage) + uint64_t(cut(status)) * 8;
+    return alignUp64(next + 1, kPage) + uint64_t(ctx->NumPorts < 2 ? ctx->NumPorts : 2) * 8;
 }
 
 void resetUnit(HxDgAdapterContext* ctx, uint32_t controlReg) {
@@ -119,7 +133,7 @@ void HxDgLeInitPort(HxDgAdapterContext* ctx, int port, uint32_t rxSize, uint32_t
     ctx->DescPoolNext = alignUp(ctx->DescPoolNext, kPage);
     for (int q = 0; q < leQueueCount(ctx); ++q) {
         // 12-bit indices: a larger ring could not be addressed by the unit.
-        uint32_t size = sizes[q] < kMaxQueue ? sizes[q] : kMaxQueue;
+        uint32_t size = cut(sizes[q]);
         uint32_t ring = 0;
         if (!takeFromPool(ctx, size * 8, &ring)) return;
         pq.Put[q] = pq.Get[q] = ring;
@@ -133,7 +147,32 @@ void HxDgLeInitPort(HxDgAdapterContext* ctx, int port, uint32_t rxSize, uint32_t
         uint32_t base = leQueueBase(ctx, port, q);
         setUpQueue(ctx, base, pq.Get[q], pq.LeQueueSize[q]);
     }
-    if (!setUpStatusRing(ctx, statusSize < kMaxQueue ? statusSize : kMaxQueue)) return;
+    if (!setUpStatusRing(ctx, cut(statusSize))) return;
     if (!setUpPortRing(ctx)) return;
     pq.Initialised = 1;
+}
+
+uint32_t HxDgLeFitRing(const HxDgAdapterContext* ctx, uint32_t ports, uint32_t wanted, uint32_t least,
+                       uint32_t statusFactor) {
+    const uint64_t end = uint64_t(ctx->DescPoolRaw) + kHxDgDescPoolSize;
+    auto fits = [&](uint32_t n) {
+        const uint32_t sizes[3] = {n, n, n};
+        const uint64_t status = uint64_t(n) * statusFactor;
+        uint64_t next = ctx->DescPoolNext;
+        for (uint32_t p = 0; p < ports; ++p)
+            next = afterInitPort(ctx, next, sizes, status < kMaxQueue ? uint32_t(status) : kMaxQueue);
+        return next <= end;
+    };
+    // The layout only grows with the size: the largest size that fits, by
+    // halving the interval.
+    uint32_t lo = least, hi = cut(wanted < least ? least : wanted);
+    if (!fits(lo)) return 0;
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo + 1) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
 }

@@ -50,6 +50,13 @@ int HxDgLeSwapMode(HxDgAdapterContext* ctx);
 // Pool back to its start, every unit and the status and port rings reset.
 void HxDgLeReset(HxDgAdapterContext* ctx);
 
+// The largest ring size n, between `least` and `wanted` (and at most 4096),
+// for which HxDgLeInitPort(port, n, n, n, statusFactor * n) on `ports` ports
+// one after the other fits the pool from DescPoolNext on; 0 when not even
+// `least` does. A caller sizing rings from a parameter builds with it.
+uint32_t HxDgLeFitRing(const HxDgAdapterContext* ctx, uint32_t ports, uint32_t wanted, uint32_t least,
+                       uint32_t statusFactor);
+
 // Builds the port's rings (sizes in elements, at most 4096; a size of 0 gives
 // that queue no ring and leaves its unit in reset) and sets up the status and
 // port rings again. An exhausted pool ends the process with 956.

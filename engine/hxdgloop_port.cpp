@@ -64,6 +64,26 @@ uint32_t getLe32(const uint8_t* at) {
     return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
 
+bool cancelled() { return g_HxDg.CancelFlag.load() != 0; }
+
+// The credit keeps its buffers to the 15 that exist (a stored value is not
+// range-checked), said as the list-element loopback says it.
+uint32_t sendCredit(HxDgAdapterContext* ctx) {
+    uint32_t credit = HxDgParaGet("LoopCredit");
+    if (credit > kMaxBuffers - 2) {
+        credit = kMaxBuffers - 2;
+        HxDgPrint(ctx, "Send Credit is changed to %d\n", int(credit));
+    }
+    return credit;
+}
+
+// LoopDescCnt kept to what the pool holds: each port of the run takes a
+// receive ring of twice the count and two transmit rings of the count.
+uint32_t ringSize(const Run& run) {
+    const uint32_t ports = uint32_t(run.last - run.first + 1);
+    return std::min(HxDgParaGet("LoopDescCnt"), HxDgDescPoolRoom(run.ctx) / (4 * ports));
+}
+
 // Step 1: rings and board start, again after every link question answered
 // with retry.
 int setUp(Run& run) {
@@ -72,10 +92,10 @@ int setUp(Run& run) {
     for (int attempt = 0; attempt < kSetUpAttempts && result == HXDG_SB_LINK_DOWN; ++attempt) {
         HxDgInitIo(ctx);
         for (PortRun& p : run.port) p = PortRun{};
-        const uint32_t descs = HxDgParaGet("LoopDescCnt");
+        const uint32_t descs = ringSize(run);
         run.dual = HxDgParaGet("LoopDualTx") != 0;
         run.loopSec = HxDgParaGet("LoopSec");
-        run.credit = HxDgParaGet("LoopCredit");
+        run.credit = sendCredit(ctx);
         run.stride = run.jumbo ? kJumboStride : kStride;
         if (run.jumbo) {
             for (int p = run.first; p <= run.last; ++p) ctx->Port[p].PortUsage = 3;
@@ -101,8 +121,8 @@ int setUp(Run& run) {
 // most 15 buffers, and a frame with its end marker and the receive slack
 // inside its stride.
 void clampToBuffers(Run& run) {
-    run.buffers = std::min(run.credit + 2, kMaxBuffers);
-    run.credit = std::min(run.credit, run.buffers - 2);
+    run.credit = std::min(run.credit, kMaxBuffers - 2);
+    run.buffers = run.credit + 2;
     for (int p = run.first; p <= run.last; ++p) {
         PortRun& pr = run.port[p];
         pr.txSize = std::min(pr.txSize, run.stride - kRxSlack);
@@ -177,7 +197,7 @@ void giveRx(Run& run, int p) {
 // Transmits while the port's credit allows; a full transmit ring waits.
 void send(Run& run, int p) {
     PortRun& pr = run.port[p];
-    while (pr.txAsync + pr.txSync < pr.rxGiven + pr.xcount + run.credit) {
+    while (pr.txAsync + pr.txSync < pr.rxGiven + pr.xcount + run.credit && !cancelled()) {
         uint32_t n = HxDgDescToBrd(run.ctx, p, HXDG_Q_XA, 0, run.buffer(p, pr.txAsync), pr.txSize, kFrameControl,
                                    nullptr);
         pr.txAsync += n;
@@ -197,7 +217,10 @@ void send(Run& run, int p) {
 int circulate(Run& run) {
     HxDgAdapterContext* ctx = run.ctx;
     HxDgPrint(ctx, "Now start for %u seconds\n", unsigned(run.loopSec));
-    HxDgTimer(ctx, kRunTimer, run.loopSec);
+    // A run of 0 seconds sends one round: the timer is only armed for a
+    // non-zero time (0 would ask it instead, and find another wait's deadline).
+    bool timeUp = run.loopSec == 0;
+    if (!timeUp) HxDgTimer(ctx, kRunTimer, run.loopSec);
     bool sending = true;
     uint32_t lastTxMark = ~0u, lastRxMark = ~0u;
     for (;;) {
@@ -240,8 +263,9 @@ int circulate(Run& run) {
         }
         HxDgCheckArbiter(ctx);
         // A run of up to 65535 seconds stays cancellable.
-        if (g_HxDg.CancelFlag.load()) return HXDG_LOOP_CANCELLED;
-        if (HxDgTimer(ctx, kRunTimer, 0)) {
+        if (cancelled()) return HXDG_LOOP_CANCELLED;
+        if (timeUp || HxDgTimer(ctx, kRunTimer, 0)) {
+            timeUp = false;
             if (!sending) return 0;
             sending = false;  // one more second to receive what is under way
             HxDgTimer(ctx, kRunTimer, 1);
@@ -316,7 +340,7 @@ int HxDgLoopbackPort(HxDgAdapterContext* ctx, int port, uint32_t mode, int jumbo
     tuneXmac(run);
     buildFrames(run);
     for (int p = run.first; p <= run.last; ++p)
-        for (uint32_t i = 0; i < run.credit; ++i) giveRx(run, p);
+        for (uint32_t i = 0; i < run.credit && !cancelled(); ++i) giveRx(run, p);
     if (mode == 4 || mode == 5 || mode == 6) {
         HxDgWaitAfterUp(0);
         for (int p = run.first; p <= run.last; ++p) {

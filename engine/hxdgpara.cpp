@@ -32,7 +32,10 @@ bool parseValue(const char* p, uint32_t* out) {
     return true;
 }
 
+HxDgParaReadObserver g_readObserver = nullptr;
+
 const HxDgParaEntry* findRow(const char* name) {
+    if (g_readObserver && name) g_readObserver(name);
     int i = HxDgParaFind(HxDgParaTable, name);
     return i < 0 ? nullptr : &HxDgParaTable[i];
 }
@@ -120,6 +123,12 @@ void HxDgParaCommand(HxDgAdapterContext* ctx, const char* text) {
         return;
     }
     HxDgParaPrint(ctx, HxDgParaTable);
+}
+
+HxDgParaReadObserver HxDgParaSetReadObserver(HxDgParaReadObserver fn) {
+    HxDgParaReadObserver previous = g_readObserver;
+    g_readObserver = fn;
+    return previous;
 }
 
 int HxDgParaCount(const HxDgParaEntry* table) {

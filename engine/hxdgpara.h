@@ -48,5 +48,12 @@ void HxDgParaPrint(HxDgAdapterContext* ctx, const HxDgParaEntry* table);
 void HxDgParaCommand(HxDgAdapterContext* ctx, const char* text);
 
 int HxDgParaCount(const HxDgParaEntry* table);
+
+// Called with the name of every parameter the engine looks up through
+// HxDgParaGet, HxDgParaGetClamped, HxDgParaGetMin and HxDgParaGetMax (null
+// stops it), so that a tool can learn which knobs a run depends on. Returns
+// the previous observer.
+using HxDgParaReadObserver = void (*)(const char* name);
+HxDgParaReadObserver HxDgParaSetReadObserver(HxDgParaReadObserver fn);
 // "name\tvalue\n" per row, the value signed as the "p" command reads it back.
 void HxDgParaWrite(const HxDgParaEntry* table, std::FILE* out);

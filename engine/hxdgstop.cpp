@@ -48,5 +48,6 @@ void HxDgWaitAfterUp(uint32_t) {
     HxDgTimer(ctx, 1, seconds);
     // One engine tick per look: the wait reads the clock, so it ends in fast
     // time as in real time, without spinning.
-    while (!HxDgTimer(ctx, 1, 0)) HxDgOsSleep(1000 / kHxDgTicksPerSecond);
+    // Up to 20 seconds: a cancel ends the wait.
+    while (!HxDgTimer(ctx, 1, 0) && g_HxDg.CancelFlag.load() == 0) HxDgOsSleep(1000 / kHxDgTicksPerSecond);
 }

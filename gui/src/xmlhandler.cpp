@@ -15,14 +15,6 @@ bool XmlFileHandler::fatalError(const QXmlParseException& e) {
 
 void XmlFileHandler::setDocumentLocator(QXmlLocator* locator) { locator_ = locator; }
 
-bool XmlFileHandler::stopForBadValue(const QString& text) {
-    if (errorText_.isEmpty()) {
-        errorLine_ = locator_ ? locator_->lineNumber() : 0;
-        errorText_ = text;
-    }
-    return false;
-}
-
 bool XmlFileHandler::error(const QXmlParseException& e) { return fatalError(e); }
 
 QString XmlFileHandler::errorString() const {

@@ -40,9 +40,6 @@ public:
 
 protected:
     bool stopForWrongVersion();
-    // Stops the parse for a value the file cannot mean (a number out of
-    // range): the file counts as not well-formed, at the reader's line.
-    bool stopForBadValue(const QString& text);
 
     QString text_;  // character data of the value element being read
 

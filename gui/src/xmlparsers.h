@@ -76,10 +76,16 @@ public:
                       const QXmlAttributes& atts) override;
     bool endElement(const QString&, const QString&, const QString& qName) override;
     bool characters(const QString& ch) override;
+    void setDocumentLocator(QXmlLocator* locator) override { locator_ = locator; }
 
 private:
-    void storeValue();
+    bool storeValue();
     void startTest(int number);
+    // A test or sub-test number must fit the int the engine takes: one that
+    // does not stops the file as an error at `line`.
+    bool number(const QString& text, int line, int* out);
+    bool outOfRange(int line);
+    int currentLine() const;
 
     QString language_;
     int state_ = 0;
@@ -87,8 +93,11 @@ private:
     int testNumber_ = 0;
     TestRecord test_;
     QVector<int> subIndices_;  // index attribute of each sub-test, numbered at the test's end
+    QVector<int> subLines_;    // the line of each sub-test, for an error in its number
+    QXmlLocator* locator_ = nullptr;
     QString label_, hint_;
     int subIndex_ = 0;
+    int subLine_ = 0;
 };
 
 // Splits a list of decimal numbers at ",", blanks around each ignored, empty

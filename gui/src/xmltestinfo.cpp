@@ -2,7 +2,7 @@
 // sub-tests and the numbers the engine runs for them.
 #include "xmlparsers.h"
 
-#include <limits>
+#include <climits>
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -18,12 +18,38 @@ bool isTestValue(const QString& name) {
     return false;
 }
 
+// A decimal number as written, sign and blanks around it allowed.
+bool isDecimalText(const QString& text) {
+    const QString t = text.trimmed();
+    int i = (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) ? 1 : 0;
+    if (i == t.size()) return false;
+    for (; i < t.size(); ++i)
+        if (!t[i].isDigit()) return false;
+    return true;
+}
+
 }  // namespace
+
+int TestInfoParser::currentLine() const { return locator_ ? locator_->lineNumber() : 0; }
+
+bool TestInfoParser::outOfRange(int line) {
+    fatalError(QXmlParseException(QStringLiteral("number out of range"), 0, line));
+    return false;
+}
+
+bool TestInfoParser::number(const QString& text, int line, int* out) {
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok, 10);
+    if (isDecimalText(text) && (!ok || v < INT_MIN || v > INT_MAX)) return outOfRange(line);
+    *out = decimal(text);  // unreadable text reads as 0, as everywhere in the files
+    return true;
+}
 
 void TestInfoParser::startTest(int number) {
     testNumber_ = number;
     test_ = TestRecord();
     subIndices_.clear();
+    subLines_.clear();
     // A label or hint left over from the previous entry must not become
     // this entry's first sub-test text.
     label_.clear();
@@ -43,10 +69,13 @@ bool TestInfoParser::startElement(const QString&, const QString&, const QString&
         return true;
     }
     if (qName == QLatin1String("testcase")) {
-        startTest(decimal(attribute(atts, 0)));
+        int n = 0;
+        if (!number(attribute(atts, 0), currentLine(), &n)) return false;
+        startTest(n);
         state_ = 1;
     } else if (qName == QLatin1String("subtestcase")) {
-        subIndex_ = decimal(attribute(atts, 0));
+        subLine_ = currentLine();
+        if (!number(attribute(atts, 0), subLine_, &subIndex_)) return false;
         state_ = 1;
     } else if (isTestValue(qName)) {
         element_ = qName;
@@ -68,24 +97,24 @@ bool TestInfoParser::endElement(const QString&, const QString&, const QString& q
     if (state_ == 0)
         return true;
     if (state_ == 2 && qName == element_) {
-        storeValue();
+        if (!storeValue()) return false;
         state_ = 1;
     } else if (qName == QLatin1String("subtestcase")) {
         test_.subTests.append({label_, hint_, 0});
         subIndices_.append(subIndex_);
+        subLines_.append(subLine_);
         label_.clear();
         hint_.clear();
         subIndex_ = 0;
         state_ = 1;
     } else if (qName == QLatin1String("testcase")) {
         // Sub-test numbers are the base plus each index, numbered here so
-        // that a test_base written after the sub-tests still counts. Both
-        // are the file's: a sum beyond an int is the file's error.
+        // that a test_base written after the sub-tests still counts.
+        // Each sum must fit as well: base and index each may, their sum not.
         for (int i = 0; i < test_.subTests.size(); ++i) {
-            const qint64 number = qint64(test_.testBase) + subIndices_[i];
-            if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
-                return stopForBadValue(QStringLiteral("sub-test number out of range"));
-            test_.subTests[i].number = int(number);
+            const qint64 sum = qint64(test_.testBase) + subIndices_[i];
+            if (sum < INT_MIN || sum > INT_MAX) return outOfRange(subLines_[i]);
+            test_.subTests[i].number = int(sum);
         }
         result.tests.insert(testNumber_, test_);
         state_ = 1;
@@ -95,9 +124,9 @@ bool TestInfoParser::endElement(const QString&, const QString&, const QString& q
     return true;
 }
 
-void TestInfoParser::storeValue() {
-    if (element_ == QLatin1String("test_base")) test_.testBase = decimal(text_);
-    else if (element_ == QLatin1String("pixmap")) test_.pixmap = text_;
+bool TestInfoParser::storeValue() {
+    if (element_ == QLatin1String("test_base")) return number(text_, currentLine(), &test_.testBase);
+    if (element_ == QLatin1String("pixmap")) test_.pixmap = text_;
     else if (element_ == QLatin1String("advanced")) test_.advanced = decimal(text_);
     else if (element_ == QLatin1String("testname")) test_.testName = text_;
     else if (element_ == QLatin1String("all_tests")) test_.allTests = decimal(text_);
@@ -106,6 +135,7 @@ void TestInfoParser::storeValue() {
     else if (element_ == QLatin1String("menuentry")) test_.menuEntry = text_;
     else if (element_ == QLatin1String("label")) label_ = text_;
     else if (element_ == QLatin1String("hint")) hint_ = text_;
+    return true;
 }
 
 QT_WARNING_POP

@@ -61,7 +61,13 @@ INSTANTIATE_TEST_SUITE_P(
                       LoopCase{"b3 MAC frames longer than a slot", letest::kB3, 0, 2, nullptr, 0, 0, "LoopTxSize1",
                                8000},
                       LoopCase{"e1 MAC frames shorter than the minimum", letest::kE1, 0, 2, nullptr, 0, 0,
-                               "LoopTxSize1", 16}),
+                               "LoopTxSize1", 16},
+                      // Rings larger than the pool holds are cut to what it
+                      // holds for all the run's ports, instead of ending the
+                      // process with 956.
+                      LoopCase{"b3 MAC both ports with LoopDescCnt -1", letest::kB3, -1, 2, nullptr, 0, 0,
+                               "LoopDescCnt", 0xFFFFFFFFu},
+                      LoopCase{"e1 ASIC with rings of 3000", letest::kE1, 0, 1, nullptr, 0, 0, "LoopDescCnt", 3000}),
     caseName);
 
 // The receive DMA's faults show in the run's own numbers: a port that gets

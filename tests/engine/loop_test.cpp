@@ -4,6 +4,7 @@
 #include <string>
 
 #include "desctest.h"
+#include "engine/hxdgexit.h"
 #include "engine/hxdgloop.h"
 #include "engine/hxdgpara.h"
 #include "engine/hxdgstartbrd.h"
@@ -115,6 +116,63 @@ TEST_P(LoopFault, GivesItsNumber) {
 
 INSTANTIATE_TEST_SUITE_P(ReceivePath, LoopFault, ::testing::ValuesIn(kFaults),
                          [](const ::testing::TestParamInfo<FaultCase>& p) { return std::string(p.param.what); });
+
+// Values the "p" command stores without a range check: the run keeps to the
+// 15 buffers and the descriptor pool that exist and passes, where the credit
+// used to wrap into a division by zero (-2) or a four-billion-round loop (-1)
+// and a ring count of -1 ended the process with 956. A run of 0 seconds sends
+// one round.
+struct RangeCase {
+    const char* what;
+    uint32_t device;
+    int number;
+    const char* param;
+    uint32_t value;
+    const char* printed;  // a line the run prints
+};
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.what; }
+
+const RangeCase kRanges[] = {
+    {"x2_credit_minus_2", desctest::kX2, 101, "LoopCredit", 0xFFFFFFFEu, "Send Credit is changed to 13\n"},
+    {"g0_credit_minus_1", desctest::kG0, 101, "LoopCredit", 0xFFFFFFFFu, "Send Credit is changed to 13\n"},
+    {"b2_credit_14_phy_loop", desctest::kB2, 103, "LoopCredit", 14, "Send Credit is changed to 13\n"},
+    {"x2_jumbo_credit_minus_1", desctest::kX2, 301, "LoopCredit", 0xFFFFFFFFu, "(send credit = 6)"},
+    {"x2_ring_count_minus_1", desctest::kX2, 102, "LoopDescCnt", 0xFFFFFFFFu, "Now start for 1 seconds"},
+    {"b2_ring_count_minus_1", desctest::kB2, 101, "LoopDescCnt", 0xFFFFFFFFu, "Now start for 1 seconds"},
+    {"g0_ring_count_600", desctest::kG0, 103, "LoopDescCnt", 600, "Now start for 1 seconds"},
+    {"x2_zero_seconds", desctest::kX2, 101, "LoopSec", 0, "Now start for 0 seconds"},
+};
+
+int g_exitCode = 0;
+void recordExit(int code) { g_exitCode = code; }
+
+class LoopRange : public LoopMachine, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(LoopRange, KeepsToWhatExistsAndPasses) {
+    const RangeCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(boot(Cabling::Wrap, c.device));
+    callbacks.Question = answer;
+    HxDgParaSet("LoopSec", 1);
+    HxDgParaSet(c.param, c.value);
+    g_exitCode = 0;
+    const HxDgExitFn previous = HxDgSetExitHook(recordExit);
+    const HxDgRunOptions advanced{1, 0};
+    const int result = HxDgCoreDispatch(c.number, &advanced, &callbacks);
+    HxDgSetExitHook(previous);
+    EXPECT_EQ(g_exitCode, 0) << "the run ended the process";
+    EXPECT_EQ(result, 0) << tail(enginetest::g_printed);
+    EXPECT_NE(enginetest::g_printed.find(c.printed), std::string::npos) << tail(enginetest::g_printed);
+    EXPECT_EQ(enginetest::g_printed.find("Use 16 buffers"), std::string::npos) << "one buffer past the 15";
+    if (c.value == 0) {
+        // One round: the credit's frames and the buffers given back for them.
+        const size_t at = enginetest::g_printed.find("Packets tried to transmit : ");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_LT(std::stoul(enginetest::g_printed.substr(at + 28)), 50u) << tail(enginetest::g_printed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OutOfRange, LoopRange, ::testing::ValuesIn(kRanges),
+                         [](const ::testing::TestParamInfo<RangeCase>& p) { return std::string(p.param.what); });
 
 size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;

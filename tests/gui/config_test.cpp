@@ -51,8 +51,8 @@ private slots:
     void adapterRecordsAndPatterns();
     void informationItemsOfTheLanguage();
     void testRecordsAndSubTestNumbers();
-    void subTestNumberBeyondAnIntIsAFileError_data();
-    void subTestNumberBeyondAnIntIsAFileError();
+    void numbersBeyondAnIntAreAnErrorAtTheirLine_data();
+    void numbersBeyondAnIntAreAnErrorAtTheirLine();
     void languageFallsBackToEnglish();
     void shippedFilesDescribeTheMachineAndTheEngine();
     void shippedFilesOfferEachBoardOnlyWhatItCanRun();
@@ -284,33 +284,41 @@ void ConfigTest::testRecordsAndSubTestNumbers() {
     QVERIFY(!l.store.testInfo(700));
 }
 
-void ConfigTest::subTestNumberBeyondAnIntIsAFileError_data() {
-    QTest::addColumn<QByteArray>("base");
-    QTest::addColumn<QByteArray>("index");
-    QTest::newRow("above") << QByteArray("2147483647") << QByteArray("1");
-    QTest::newRow("below") << QByteArray("-2147483648") << QByteArray("-1");
-    QTest::newRow("both large") << QByteArray("2000000000") << QByteArray("2000000000");
+// A test number the engine would get must fit an int: the base and an index
+// that do, but whose sum does not (it used to wrap), and a number too large
+// on its own (it used to read as 0) stop the file as an error at their line.
+void ConfigTest::numbersBeyondAnIntAreAnErrorAtTheirLine_data() {
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<int>("line");
+    QTest::newRow("base plus index") << QByteArray("<testcase number=\"5\">\n<test_base>2147483000</test_base>\n"
+                                                   "<subtestcase index=\"1000\"/>\n</testcase>") << 5;
+    QTest::newRow("negative sum") << QByteArray("<testcase number=\"5\">\n<subtestcase index=\"-2147483648\"/>\n"
+                                                "<test_base>-1</test_base>\n</testcase>") << 4;
+    QTest::newRow("base alone") << QByteArray("<testcase number=\"5\">\n<test_base>4294967296</test_base>\n"
+                                              "</testcase>") << 4;
+    QTest::newRow("index alone") << QByteArray("<testcase number=\"5\">\n<subtestcase index=\"99999999999999999999\"/>"
+                                               "\n</testcase>") << 4;
+    QTest::newRow("test number") << QByteArray("\n<testcase number=\"-2147483649\">\n</testcase>") << 4;
 }
 
-void ConfigTest::subTestNumberBeyondAnIntIsAFileError() {
-    QFETCH(QByteArray, base);
-    QFETCH(QByteArray, index);
+void ConfigTest::numbersBeyondAnIntAreAnErrorAtTheirLine() {
+    QFETCH(QByteArray, entry);
+    QFETCH(int, line);
     Loaded l;
-    QByteArray good = "<testinfo version=\"1.0\"><testcases lang=\"EN\">"
-        "<testcase number=\"5\"><testname>KEPT</testname></testcase></testcases></testinfo>";
-    QVERIFY(l.store.loadTestInfo(l.write("good.xml", good), "en"));
-    QByteArray text = "<testinfo version=\"1.0\">\n<testcases lang=\"EN\">\n<testcase number=\"1\">\n"
-        "<test_base>" + base + "</test_base>\n<subtestcase index=\"" + index + "\"/>\n</testcase>\n"
-        "</testcases></testinfo>\n";
-    QString path = l.write("t.xml", text);
+    const QByteArray head = "<testinfo version=\"1.0\">\n<testcases lang=\"EN\">\n";
+    const QByteArray good = "<testcase number=\"7\"><test_base>2147483000</test_base>"
+                            "<subtestcase index=\"647\"/></testcase>";
+    QVERIFY(l.store.loadTestInfo(l.write("good.xml", head + good + "</testcases></testinfo>"), "en"));
+    QCOMPARE(l.store.testInfo(7)->subTests[0].number, 2147483647);  // the largest still fits
+    const QString path = l.write("t.xml", head + entry + "\n</testcases></testinfo>\n");
     QVERIFY(!l.store.loadTestInfo(path, "en"));
     QCOMPARE(l.reports.size(), 1);
     QCOMPARE(l.reports[0].key, QString("XML_FILE_MALFORMED %1 %2 %3"));
     QCOMPARE(l.reports[0].args.value(0), path);
-    QCOMPARE(l.reports[0].args.value(1).toInt(), 6);  // the line of </testcase>
-    QCOMPARE(l.reports[0].args.value(2), QString("sub-test number out of range"));
-    QVERIFY(l.store.testInfo(5));  // the file read before is kept
-    QVERIFY(!l.store.testInfo(1));
+    QCOMPARE(l.reports[0].args.value(1).toInt(), line);
+    QCOMPARE(l.reports[0].args.value(2), QString("number out of range"));
+    QVERIFY(l.store.testInfo(7));  // the good file's records stay
+    QVERIFY(!l.store.testInfo(5));
 }
 
 void ConfigTest::languageFallsBackToEnglish() {
