@@ -1,16 +1,21 @@
 // The data path as a user waits for it: frames per second through each DMA
 // engine (descriptor rings on XMAC and GMAC boards, list elements on the
-// second generation) in the ASIC loop, next to the line rate of 1 Gbit/s, and
-// the wall time of every loopback slot on one adapter.
+// second generation) in the ASIC loop, next to the line rate of 1 Gbit/s; the
+// real-time factor of every loopback slot; and the wall time of every
+// loopback slot on one adapter.
 //
-// The frame rate is the modelled hardware's: frames received in the
-// simulated seconds of the circulation (fast time: wire and bus time are
-// simulated time). The wall time is what the run costs on this machine.
+// Frames per simulated second are the modelled hardware's: frames received in
+// the simulated seconds of the circulation (fast time: wire and bus time are
+// simulated time), never above the line rate. Frames per real second and the
+// real-time factor (simulated seconds per real second) are what the model
+// costs on this machine. bench/count_instructions.sh loop divides what
+// callgrind counts inside runCirculation by the frames.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -18,6 +23,8 @@
 #include "engine/hxdgpara.h"
 #include "engine/hxdgtests.h"
 #include "engine/probeengine.h"
+#include "platform/clock.h"
+#include "bench/privateshm.h"
 #include "sim/sim.h"
 
 namespace {
@@ -25,9 +32,11 @@ namespace {
 constexpr uint32_t kLoopSeconds = 1;
 constexpr uint32_t kSpeed1000 = 3;  // LinkSpeed: 1 10, 2 100, 3 1000 Mbit/s
 constexpr double kLineRateBitsPerSecond = 1e9;
-// Preamble, start delimiter and the gap between frames, and the FCS the MAC
-// appends to the bytes handed over.
-constexpr double kWireOverheadBytes = 8 + 12 + 4;
+// Preamble with start delimiter and the gap between frames: a 64-byte frame
+// (FCS included) takes 84 bytes of line time.
+constexpr double kWireOverheadBytes = 8 + 12;
+constexpr uint32_t kFcsBytes = 4;  // the MAC appends it to the bytes handed over
+constexpr uint32_t kAllPorts = 3;  // LoopPort: the run on every port together
 
 std::string g_stateDir;
 std::string g_printed;
@@ -86,7 +95,10 @@ bool select(int e, int c, std::string* why) {
     }
     static const HxDgPciIdPair ours[] = {{0x1D5A, 0}, {0, 0}};
     for (HxDgCardInfo* card = HxDgListCards(ours); card && card->VendorId; ++card)
-        if (card->Device == uint32_t(2 + 3 * e + c)) return HxDgSelectCard(card) == 0 || (*why = "not selected", false);
+        if (card->Device == uint32_t(2 + 3 * e + c)) {
+            const int r = HxDgSelectCard(card);
+            return r == 0 || (*why = "not selected: " + std::to_string(r), false);
+        }
     return *why = "no such board", false;
 }
 
@@ -99,47 +111,77 @@ int dispatch(int number) {
     return HxDgCoreDispatch(number, &options, &callbacks);
 }
 
-// The frames port A received, from the run's closing lines: the descriptor
-// rings print "Packets *really* received : n", the list elements
-// "n packets looped by Port A".
+// The frames every port received, from the run's closing lines: the
+// descriptor rings print "Packets *really* received : n" per port, the list
+// elements "n packets looped by Port X".
 unsigned long framesReceived() {
+    unsigned long frames = 0;
     const char* key = "Packets *really* received : ";
-    size_t at = g_printed.find(key);
-    if (at != std::string::npos) return std::strtoul(g_printed.c_str() + at + std::strlen(key), nullptr, 10);
-    at = g_printed.find(" packets looped by Port A");
-    if (at == std::string::npos) return 0;
-    const size_t start = g_printed.find_last_not_of("0123456789", at - 1);
-    return std::strtoul(g_printed.c_str() + (start == std::string::npos ? 0 : start + 1), nullptr, 10);
+    for (size_t at = g_printed.find(key); at != std::string::npos; at = g_printed.find(key, at + 1))
+        frames += std::strtoul(g_printed.c_str() + at + std::strlen(key), nullptr, 10);
+    const char* looped = " packets looped by Port ";
+    for (size_t at = g_printed.find(looped); at != std::string::npos; at = g_printed.find(looped, at + 1)) {
+        const size_t start = g_printed.find_last_not_of("0123456789", at - 1);
+        frames += std::strtoul(g_printed.c_str() + (start == std::string::npos ? 0 : start + 1), nullptr, 10);
+    }
+    return frames;
 }
 
-// Test 101 (ASIC loop) on port A alone for kLoopSeconds of circulation.
+// One run of a test, timed on both clocks. Kept out of line under its own
+// name: callgrind counts inside it (bench/count_instructions.sh).
+struct Timed {
+    int result = 0;
+    double simulatedSeconds = 0, realSeconds = 0;
+};
+__attribute__((noinline)) Timed runCirculation(int number) {
+    Timed t;
+    const uint64_t simStart = plat::clockNowUs();
+    const auto realStart = std::chrono::steady_clock::now();
+    t.result = dispatch(number);
+    t.realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
+    t.simulatedSeconds = double(plat::clockNowUs() - simStart) / 1e6;
+    return t;
+}
+
+// Test 101 (ASIC loop) on every port together for kLoopSeconds of
+// circulation. The argument is the frame's size with its FCS (64: 60 bytes
+// handed over; 1518: 1514).
 void BM_AsicLoopFrames(benchmark::State& state) {
     const int e = int(state.range(0));
-    const uint32_t size = uint32_t(state.range(1));
+    const uint32_t frameBytes = uint32_t(state.range(1));
     std::string why;
     if (!select(e, 0, &why)) return state.SkipWithError(why.c_str());
     if (!HxDgTestSlotFilled(101)) return state.SkipWithError("the loopback tests are not built");
-    HxDgParaSet("LoopTxSize1", size);
+    HxDgParaSet("LoopTxSize1", frameBytes - kFcsBytes);
+    HxDgParaSet("LoopTxSize2", frameBytes - kFcsBytes);
     HxDgParaSet("LoopSec", kLoopSeconds);
     HxDgParaSet("LinkSpeed", kSpeed1000);  // one circulation, at the line rate the figures compare with
     unsigned long frames = 0;
+    Timed t;
     for (auto _ : state) {
-        HxDgParaSet("LoopPort", 0);
-        if (int r = dispatch(101)) {
-            const std::string err = "test 101 failed with " + std::to_string(r);
+        HxDgParaSet("LoopPort", kAllPorts);
+        t = runCirculation(101);
+        if (t.result) {
+            const std::string err = "test 101 failed with " + std::to_string(t.result);
             return state.SkipWithError(err.c_str());
         }
         frames = framesReceived();
     }
-    const double wireBits = (size + kWireOverheadBytes) * 8;
-    const double fps = double(frames) / kLoopSeconds;
-    state.counters["frames_per_s"] = fps;
-    state.counters["line_rate_frames_per_s"] = kLineRateBitsPerSecond / wireBits;
-    state.counters["of_line_rate"] = fps * wireBits / kLineRateBitsPerSecond;
-    state.SetLabel(std::string("chip ") + kChips[e] + ", " + std::to_string(size) + " bytes");
+    const double wireBits = (frameBytes + kWireOverheadBytes) * 8;
+    const double ports = 2;
+    // The circulation runs kLoopSeconds of the engine's clock; the set-up
+    // around it (resets, PHY waits) counts in the real-time factor only.
+    const double simFps = double(frames) / kLoopSeconds;
+    state.counters["frames"] = double(frames);
+    state.counters["sim_frames_per_s"] = simFps;
+    state.counters["real_frames_per_s"] = double(frames) / t.realSeconds;
+    state.counters["line_rate_frames_per_s"] = ports * kLineRateBitsPerSecond / wireBits;
+    state.counters["of_line_rate"] = simFps * wireBits / (ports * kLineRateBitsPerSecond);
+    state.counters["realtime_factor"] = t.simulatedSeconds / t.realSeconds;
+    state.SetLabel(std::string("chip ") + kChips[e] + ", " + std::to_string(frameBytes) + " bytes, both ports");
 }
 BENCHMARK(BM_AsicLoopFrames)
-    ->ArgsProduct({{0, 1, 2}, {64, 1514}})
+    ->ArgsProduct({{0, 1, 2}, {64, 1518}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
@@ -179,9 +221,37 @@ void BM_AllLoopbackSlots(benchmark::State& state) {
 }
 BENCHMARK(BM_AllLoopbackSlots)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Each loopback slot alone on its cabling: simulated seconds per real second
+// (the real-time factor). Arguments: the DMA engine, the phase and the
+// slot's place in it.
+void BM_LoopSlotRealtime(benchmark::State& state) {
+    const int e = int(state.range(0));
+    const Phase& p = kPhases[state.range(1)];
+    const int number = p.slots[state.range(2)];
+    std::string why;
+    if (!select(e, p.cable, &why)) return state.SkipWithError(why.c_str());
+    if (!HxDgTestSlotFilled(number)) return state.SkipWithError("the loopback tests are not built");
+    HxDgParaSet("LinkSpeed", 0);
+    HxDgParaSet("LoopSec", kLoopSeconds);
+    Timed t;
+    for (auto _ : state) t = runCirculation(number);
+    state.counters["result"] = t.result;
+    state.counters["sim_s"] = t.simulatedSeconds;
+    state.counters["real_s"] = t.realSeconds;
+    state.counters["realtime_factor"] = t.simulatedSeconds / t.realSeconds;
+    state.SetLabel(std::string("chip ") + kChips[e] + ", test " + std::to_string(number));
+}
+void loopSlots(benchmark::internal::Benchmark* b) {
+    for (int e = 0; e < 3; ++e)
+        for (int phase = 0; phase < int(sizeof kPhases / sizeof kPhases[0]); ++phase)
+            for (int i = 0; kPhases[phase].slots[i]; ++i) b->Args({e, phase, i});
+}
+BENCHMARK(BM_LoopSlotRealtime)->Apply(loopSlots)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    PrivateShm shm;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

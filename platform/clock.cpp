@@ -1,4 +1,4 @@
-// The process clock. Fast mode keeps simulated microseconds in one atomic
+// The process clock. Fast mode keeps simulated nanoseconds in one atomic
 // counter; real mode reads CLOCK_MONOTONIC. Switching modes keeps the time
 // monotonic: the new mode continues from the value the old one had reached.
 //
@@ -24,10 +24,10 @@ constexpr uint64_t kMaxRealSleepUs = 200;
 constexpr uint64_t kMinRealSleepUs = 20;
 constexpr uint64_t kRealSleepDivisor = 1000;
 
-uint64_t monotonicUs() {
+uint64_t monotonicNs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1000000u + uint64_t(ts.tv_nsec) / 1000u;
+    return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
 }
 
 int64_t wallUs() {
@@ -42,11 +42,15 @@ void realSleepUs(uint64_t us) {
     }
 }
 
+// The mode and the fast count are constant-initialised, so that every
+// reading and register access reaches them without a guard, even from
+// initialisers that run before this file's.
+std::atomic<int> g_mode{int(ClockMode::Fast)};
+std::atomic<uint64_t> g_fastNs{0};
+
 struct ClockState {
-    std::atomic<int> mode{int(ClockMode::Fast)};
-    std::atomic<uint64_t> fastUs{0};
-    // Real mode: now = realBaseUs + (monotonic - realStartMono).
-    std::atomic<uint64_t> realBaseUs{0};
+    // Real mode: now = realBaseNs + (monotonic - realStartMono).
+    std::atomic<uint64_t> realBaseNs{0};
     std::atomic<uint64_t> realStartMono{0};
     int64_t startWallUs = wallUs();
     std::mutex modeMutex;
@@ -75,11 +79,20 @@ std::atomic<const ListenerTable*> g_listeners{nullptr};
 std::mutex g_listenerMutex;
 std::vector<const ListenerTable*>* g_retired = new std::vector<const ListenerTable*>;
 
-thread_local bool t_inListener = false;
+// The library is linked at load time, never opened later: its thread
+// variables take the initial-exec model, so a reading finds them without a
+// call.
+__attribute__((tls_model("initial-exec"))) thread_local bool t_inListener = false;
 
-void notify(uint64_t now) {
+// Units of the models with work the readings drive; while none has, a
+// reading walks no table.
+std::atomic<int> g_pendingWork{0};
+
+void notify(uint64_t nowNs) {
+    if (g_pendingWork.load(std::memory_order_relaxed) <= 0) return;
     const ListenerTable* table = g_listeners.load(std::memory_order_acquire);
     if (!table || table->rows.empty() || t_inListener) return;
+    const uint64_t now = nowNs / 1000;
     struct Guard {
         Guard() { t_inListener = true; }
         ~Guard() { t_inListener = false; }
@@ -87,16 +100,16 @@ void notify(uint64_t now) {
     for (const Listener& l : table->rows) l.fn(l.ctx, now);
 }
 
-uint64_t realNowUs() {
+uint64_t realNowNs() {
     ClockState& s = state();
-    return s.realBaseUs.load(std::memory_order_relaxed) + (monotonicUs() - s.realStartMono.load(std::memory_order_relaxed));
+    return s.realBaseNs.load(std::memory_order_relaxed) + (monotonicNs() - s.realStartMono.load(std::memory_order_relaxed));
 }
 
 // Acquire: a reader that sees real mode must also see the base that
 // clockSetMode stored before switching.
-bool fast() { return state().mode.load(std::memory_order_acquire) == int(ClockMode::Fast); }
+bool fast() { return g_mode.load(std::memory_order_acquire) == int(ClockMode::Fast); }
 
-uint64_t currentUs() { return fast() ? state().fastUs.load(std::memory_order_relaxed) : realNowUs(); }
+uint64_t currentNs() { return fast() ? g_fastNs.load(std::memory_order_relaxed) : realNowNs(); }
 
 void publish(ListenerTable* next) {
     const ListenerTable* old = g_listeners.exchange(next, std::memory_order_acq_rel);
@@ -108,29 +121,34 @@ void publish(ListenerTable* next) {
 void clockSetMode(ClockMode mode) {
     ClockState& s = state();
     std::lock_guard<std::mutex> lock(s.modeMutex);
-    if (int(mode) == s.mode.load()) return;
-    uint64_t now = currentUs();
+    if (int(mode) == g_mode.load()) return;
+    uint64_t now = currentNs();
     if (mode == ClockMode::Real) {
-        s.realBaseUs.store(now);
-        s.realStartMono.store(monotonicUs());
+        s.realBaseNs.store(now);
+        s.realStartMono.store(monotonicNs());
     } else {
-        s.fastUs.store(now);
+        g_fastNs.store(now);
     }
-    s.mode.store(int(mode));
+    g_mode.store(int(mode));
 }
 
-ClockMode clockMode() { return ClockMode(state().mode.load(std::memory_order_acquire)); }
+ClockMode clockMode() { return ClockMode(g_mode.load(std::memory_order_acquire)); }
 
-uint64_t clockNowUs() {
-    uint64_t now = fast() ? state().fastUs.fetch_add(kTickReadStepUs, std::memory_order_relaxed) + kTickReadStepUs
-                          : realNowUs();
+uint64_t clockNowNs() {
+    uint64_t now = fast() ? g_fastNs.fetch_add(kTickReadNs, std::memory_order_relaxed) + kTickReadNs
+                          : realNowNs();
     notify(now);
     return now;
 }
 
+uint64_t clockNowUs() { return clockNowNs() / 1000; }
+
+uint64_t clockPeekNs() { return currentNs(); }
+uint64_t clockPeekUs() { return currentNs() / 1000; }
+
 void clockSleepUs(uint64_t us) {
     if (fast()) {
-        state().fastUs.fetch_add(us, std::memory_order_relaxed);
+        g_fastNs.fetch_add(us * 1000, std::memory_order_relaxed);
         uint64_t real = us / kRealSleepDivisor;
         if (real > kMaxRealSleepUs) real = kMaxRealSleepUs;
         if (real < kMinRealSleepUs)
@@ -140,17 +158,21 @@ void clockSleepUs(uint64_t us) {
     } else {
         realSleepUs(us);
     }
-    notify(currentUs());
+    notify(currentNs());
 }
 
-void clockSpendUs(uint64_t us) {
-    if (fast()) state().fastUs.fetch_add(us, std::memory_order_relaxed);
-    notify(currentUs());
+void clockSpendNs(uint64_t ns) {
+    if (fast()) g_fastNs.fetch_add(ns, std::memory_order_relaxed);
+    notify(currentNs());
 }
 
-void clockAccountBusUs(uint64_t us) {
-    if (fast()) state().fastUs.fetch_add(us, std::memory_order_relaxed);
+void clockSpendUs(uint64_t us) { clockSpendNs(us * 1000); }
+
+void clockAccountBusNs(uint64_t ns) {
+    if (fast()) g_fastNs.fetch_add(ns, std::memory_order_relaxed);
 }
+
+void clockWorkPending(int delta) { g_pendingWork.fetch_add(delta, std::memory_order_relaxed); }
 
 int64_t clockTimeOfDayUs() {
     if (!fast()) return wallUs();
@@ -158,7 +180,6 @@ int64_t clockTimeOfDayUs() {
     // time on, so a poll bounded by the time of day still reaches its end.
     return state().startWallUs + int64_t(clockNowUs());
 }
-
 void clockAddListener(ClockListener fn, void* ctx) {
     if (!fn) return;
     std::lock_guard<std::mutex> lock(g_listenerMutex);

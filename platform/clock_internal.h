@@ -6,6 +6,6 @@ namespace plat {
 
 // Accounts bus time of one register access: advances fast time, calls no
 // listener (the device model catches up by itself on each access).
-void clockAccountBusUs(uint64_t us);
+void clockAccountBusNs(uint64_t ns);
 
 }  // namespace plat

@@ -117,7 +117,7 @@ bool mmioRead(uint32_t address, unsigned width, uint32_t* value) {
     const Window* w = findWindow(address, width);
     if (!w) return false;
     *value = w->dev->mmioRead(address - w->base, width);
-    clockAccountBusUs(kBusAccessUs);
+    clockAccountBusNs(kBusAccessNs);
     return true;
 }
 
@@ -126,7 +126,7 @@ bool mmioWrite(uint32_t address, unsigned width, uint32_t value) {
     const Window* w = findWindow(address, width);
     if (!w) return false;
     w->dev->mmioWrite(address - w->base, width, value);
-    clockAccountBusUs(kBusAccessUs);
+    clockAccountBusNs(kBusAccessNs);
     return true;
 }
 

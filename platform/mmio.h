@@ -23,7 +23,7 @@ bool mmioUnmapWindow(uint32_t address);
 
 // Dispatches one access of `width` bytes at process address `address`. False
 // (and nothing done) when the access is not wholly inside a mapped window.
-// Each access accounts kBusAccessUs of clock time.
+// Each access accounts kBusAccessNs of clock time.
 bool mmioRead(uint32_t address, unsigned width, uint32_t* value);
 bool mmioWrite(uint32_t address, unsigned width, uint32_t value);
 

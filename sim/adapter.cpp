@@ -1,11 +1,13 @@
 #include "sim/adapter.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "regmap/gmac.h"
 #include "regmap/gmac2.h"
 #include "regmap/xmac.h"
 #include "sim/cfglayout.h"
+#include "sim/faults.h"
 #include "platform/clock.h"
 #include "sim/irq.h"
 #include "sim/sim.h"
@@ -56,7 +58,9 @@ AdapterModel::~AdapterModel() { plat::clockRemoveListener(&AdapterModel::onClock
 namespace {
 // The model whose lock this thread holds: a clock reading made inside the
 // model's own work (a timer, bus time) must not take the lock again.
-thread_local const AdapterModel* t_holder = nullptr;
+// The library is linked at load time, never opened later: initial-exec
+// thread variables cost no call to find.
+__attribute__((tls_model("initial-exec"))) thread_local const AdapterModel* t_holder = nullptr;
 struct Holding {
     const AdapterModel* before;
     explicit Holding(const AdapterModel* m) : before(t_holder) { t_holder = m; }
@@ -134,14 +138,59 @@ const Reg* AdapterModel::regAt(uint32_t offset) const {
     return r.offset == offset ? &r : nullptr;
 }
 
+// The window's bytes are little-endian, as the host is.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the register window is stored in host order");
+
 uint32_t AdapterModel::load(uint32_t offset, unsigned width) const {
+    const uint8_t* at = s.bytes.data() + offset;
+    switch (width) {
+    case 4: {
+        uint32_t v;
+        std::memcpy(&v, at, 4);
+        return v;
+    }
+    case 2: {
+        uint16_t v;
+        std::memcpy(&v, at, 2);
+        return v;
+    }
+    case 1:
+        return *at;
+    }
     uint32_t v = 0;
-    for (unsigned i = 0; i < width; ++i) v |= uint32_t(s.bytes[offset + i]) << (8 * i);
+    std::memcpy(&v, at, width < 4 ? width : 4);
     return v;
 }
 
 void AdapterModel::save(uint32_t offset, unsigned width, uint32_t v) {
-    for (unsigned i = 0; i < width; ++i) s.bytes[offset + i] = uint8_t(v >> (8 * i));
+    uint8_t* at = s.bytes.data() + offset;
+    switch (width) {
+    case 4:
+        std::memcpy(at, &v, 4);
+        return;
+    case 2: {
+        const uint16_t h = uint16_t(v);
+        std::memcpy(at, &h, 2);
+        return;
+    }
+    case 1:
+        *at = uint8_t(v);
+        return;
+    }
+    std::memcpy(at, &v, width < 4 ? width : 4);
+}
+
+bool AdapterModel::faultOn(const char* suffix) const {
+    const uint64_t version = faultTableVersion();
+    if (version != faultCacheVersion_) {
+        faultCache_.clear();
+        faultCacheVersion_ = version;
+    }
+    for (const CachedFault& f : faultCache_)
+        if (f.suffix == suffix) return f.on;
+    const bool on = sim::faultOn(name + suffix);
+    faultCache_.push_back({suffix, on});
+    return on;
 }
 
 bool AdapterModel::configWritesOpen() const {
@@ -193,6 +242,18 @@ uint32_t AdapterModel::readLocked(uint32_t offset, unsigned width) {
         if (!configRead(loc.bus, loc.device, loc.function, offset - map_->mirrorBase, b, width)) return 0;
         return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
     }
+    if (offset + width <= kAdapterRegisterSize) {
+        // The common cases at once: one whole register, or plain storage.
+        const int16_t row = rowOf_[offset];
+        if (row >= 0) {
+            const Reg& r = regs_[size_t(row)];
+            if (r.offset == offset && r.width == width) return r.read(*this, r) & widthMask(width);
+        } else {
+            bool plain = true;
+            for (unsigned i = 1; i < width; ++i) plain = plain && rowOf_[offset + i] < 0;
+            if (plain) return load(offset, width);
+        }
+    }
     uint32_t v = 0;
     for (uint32_t i = 0; i < width && offset + i < kAdapterRegisterSize;) {
         uint32_t at = offset + i;
@@ -232,6 +293,7 @@ void AdapterModel::writeLocked(uint32_t offset, unsigned width, uint32_t value) 
     }
     irqObserveWrite(*this, offset, width, value);
     desc.observeWrite(*this, offset, width, value);
+    if (MacModel::touchesLink(offset, width)) mac.linkChanged();
 }
 
 }  // namespace sim

@@ -22,6 +22,7 @@
 #include "sim/desc.h"
 #include "sim/description.h"
 #include "sim/flash.h"
+#include "sim/irq.h"
 #include "sim/le.h"
 #include "sim/mac.h"
 #include "sim/personality.h"
@@ -56,6 +57,7 @@ struct AdapterState {
     bool timerRunning = false;
     uint64_t clockUs = 0;        // clock time the running timer was last brought up to
     std::array<QueueState, 8> queues{};  // by queue base / 0x80
+    bool stopsPending = false;           // some queue has a stop to complete
     std::array<uint32_t, 2> ramLatchLow{}, ramLatchHigh{};
     std::vector<std::vector<uint64_t>> ram;  // per RAM interface, quad words
     bool firmwareTaken = false;  // the host wrote the firmware state word
@@ -95,6 +97,10 @@ public:
     bool configWritesOpen() const;
     uint32_t hwErrMaskValue() const;
     void catchUp();
+    // This adapter's fault named `suffix` (".asf.running"), looked up in the
+    // fault table again only when the table has changed (a register read
+    // asks at every access). Not for counting faults, which change as taken.
+    bool faultOn(const char* suffix) const;
     // Runs `look` on the model under its lock, without any register's side
     // effect (the tests' view of the device, sim/led.cpp).
     void peek(const std::function<void(const AdapterModel&)>& look) {
@@ -117,6 +123,7 @@ public:
     LeEngine le;       // the list-element engine (sim/le.h)
     MacModel mac;      // the ports' MACs, PHYs and cables (sim/mac.h)
     DescEngine desc;   // the descriptor engine (sim/desc.h)
+    IrqFaults irqFaults;  // the broken units' bits as the fault table stood (sim/irq.h)
 
 private:
     void build();
@@ -130,6 +137,12 @@ private:
     std::vector<Reg> regs_;
     std::vector<int16_t> rowOf_;  // declared register per byte, -1 for plain storage
     std::mutex mutex_;
+    struct CachedFault {
+        const char* suffix;
+        bool on;
+    };
+    mutable std::vector<CachedFault> faultCache_;
+    mutable uint64_t faultCacheVersion_ = ~0ull;
     // Clock readings let the model catch up (the DMA engines move frames
     // while the host only polls memory); see onClock in adapter.cpp.
     static void onClock(void* self, uint64_t nowUs);

@@ -69,10 +69,10 @@ bool auxPower(const M& m) { return (m.personality().pmCaps & kPmcAuxPower) != 0;
 
 // The board's ASF firmware runs (a fault) and the host has not written
 // the firmware state word yet: the firmware's own state shows there.
-bool asfUntaken(const M& m) { return !m.s.firmwareTaken && faultOn(m.name + ".asf.running"); }
+bool asfUntaken(const M& m) { return !m.s.firmwareTaken && m.faultOn(".asf.running"); }
 
 bool asfRunning(const M& m) {
-    if (!faultOn(m.name + ".asf.running")) return false;
+    if (!m.faultOn(".asf.running")) return false;
     const Reg* st = m.regAt(regmap::kFirmwareState);
     return !m.s.firmwareTaken || (st && (m.stored(*st) & kFirmwareStateBits) == kFirmwareRunning);
 }
@@ -110,7 +110,7 @@ void writeCsr2(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
     else
         m.s.irqSource &= ~regmap::kIrqSoftware;
     // A broken interrupt generator: the software interrupt never reaches the source.
-    if (faultOn(m.name + ".irq.no-software")) m.s.irqSource &= ~regmap::kIrqSoftware;
+    if (m.faultOn(".irq.no-software")) m.s.irqSource &= ~regmap::kIrqSoftware;
 }
 
 uint32_t readPowerStatus(M& m, const Reg&) { return auxPower(m) ? 1 : 0; }
@@ -134,7 +134,7 @@ void writeTimerControl(M& m, const Reg&, uint32_t v, uint32_t lanes) {
     if (v & kTimerStart) {
         m.save(regmap::kTimerValue, 4, m.load(regmap::kTimerInit, 4));
         m.s.timerRunning = true;
-        m.s.clockUs = plat::clockNowUs();
+        m.s.clockUs = plat::clockPeekUs();
     }
 }
 
@@ -156,7 +156,7 @@ void advanceTimer(M& m, uint64_t us) {
 // A fault: bit 0 of "IRQ mod init value" stuck at 0.
 uint32_t readIrqModInit(M& m, const Reg& r) {
     uint32_t v = m.stored(r);
-    return faultOn(m.name + ".init.readback") ? v & ~1u : v;
+    return m.faultOn(".init.readback") ? v & ~1u : v;
 }
 
 // ---- RAM interface -----------------------------------------------------------
@@ -223,7 +223,7 @@ void writeRingBmu(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
     QueueState& q = queueOf(m, r);
     m.store(r, applyPairs(m.stored(r), v & lanes, kRingPairs));
     if (v & lanes & kRingStart) q.running = true;
-    if (v & lanes & kRingStop) q.stopPending = true;
+    if (v & lanes & kRingStop) q.stopPending = m.s.stopsPending = true;
     // The descriptor engine takes the commands (sim/desc.h).
     m.desc.command(m, (r.offset - regmap::kQueueBlock) / regmap::kQueueStride, v & lanes);
 }
@@ -246,7 +246,7 @@ void writeLeBmu(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
     if (v & lanes & kLeAckIrq) m.s.irqSource &= ~kIrqLeQueue[leSlotOf(r)];
     m.le.wake(leSlotOf(r));
     if (v & lanes & kLeStart) q.running = true;
-    if (v & lanes & kLeStop) q.stopPending = true;
+    if (v & lanes & kLeStop) q.stopPending = m.s.stopsPending = true;
 }
 
 // ---- Identity and firmware (second generation) -------------------------------
@@ -364,22 +364,28 @@ void bindRegister(Reg& r) {
     bindMacRegister(r);
 }
 
-// Does at once what has become due since the last access. The clock is
-// read only while the timer runs (a reading is itself simulated time), so
-// other register accesses cost their bus time alone.
+// Does at once what has become due since the last access. Each unit looks
+// first whether anything can be due (a flag, a count, a time), so that an
+// access while nothing is due costs little more than its dispatch. The
+// model's own sense of time costs no simulated time (clockPeekUs).
 void AdapterModel::catchUp() {
-    for (QueueState& q : s.queues)
-        if (q.stopPending && queueIdle(q)) {
-            q.stopPending = false;
-            q.running = false;
+    if (s.stopsPending) {
+        s.stopsPending = false;
+        for (QueueState& q : s.queues) {
+            if (q.stopPending && queueIdle(q)) {
+                q.stopPending = false;
+                q.running = false;
+            }
+            s.stopsPending = s.stopsPending || q.stopPending;
         }
+    }
     twsi.catchUp(*this);
     le.catchUp(*this);
     desc.catchUp(*this);
     mac.catchUp(*this);
     irqCatchUp(*this);
     if (!s.timerRunning) return;
-    uint64_t now = plat::clockNowUs();
+    uint64_t now = plat::clockPeekUs();
     if (now > s.clockUs) advanceTimer(*this, now - s.clockUs);
     s.clockUs = now;
 }

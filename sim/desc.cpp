@@ -128,7 +128,7 @@ uint32_t readPollValue(AdapterModel& m, const Reg& r) {
     if (!m.desc.pollRunning) return m.stored(r);
     uint64_t mhz = m.personality().hostClockMhz ? m.personality().hostClockMhz : 1;
     uint64_t init = uint64_t(m.load(kPollInit, 4) & 0x00FFFFFF);
-    uint64_t counts = (plat::clockNowUs() - m.desc.pollStartUs) * mhz;
+    uint64_t counts = (plat::clockPeekUs() - m.desc.pollStartUs) * mhz;
     return uint32_t(init - counts % (init + 1));
 }
 
@@ -143,7 +143,7 @@ void writePollControl(AdapterModel& m, const Reg& r, uint32_t v, uint32_t lanes)
     }
     if (v & kPollStart) {
         m.desc.pollRunning = true;
-        m.desc.pollStartUs = plat::clockNowUs();
+        m.desc.pollStartUs = plat::clockPeekUs();
     }
 }
 
@@ -158,7 +158,7 @@ void DescEngine::reset() {
     q = {};
     pollRunning = false;
     pollStartUs = 0;
-    busy_ = false;
+    busy_.set(false);
 }
 
 void DescEngine::command(AdapterModel& m, unsigned slot, uint32_t bits) {
@@ -177,7 +177,7 @@ void DescEngine::command(AdapterModel& m, unsigned slot, uint32_t bits) {
     if ((bits & kBmuStart) && !dq.halted) {
         dq.running = true;
         dq.idle = false;  // look at the current descriptor again
-        busy_ = true;
+        busy_.set(true);
         catchUp(m);
     }
 }
@@ -205,7 +205,7 @@ void DescEngine::pollIdleQueues(AdapterModel& m) {
     bool waiting = false;
     for (const DescQueue& dq : q) waiting = waiting || (dq.running && dq.idle && !dq.halted);
     if (!waiting) return;
-    uint64_t now = plat::clockNowUs(), period = pollPeriodUs(m);
+    uint64_t now = plat::clockPeekUs(), period = pollPeriodUs(m);
     if (now < pollStartUs + period) return;
     pollStartUs += (now - pollStartUs) / period * period;
     for (DescQueue& dq : q)
@@ -218,7 +218,7 @@ void DescEngine::updateBusy() {
         if (!dq.running || dq.halted) continue;
         work = work || !dq.idle || dq.holding || pollRunning;
     }
-    busy_ = work;
+    busy_.set(work);
 }
 
 // Transmit first, so that a frame looped inside the controller reaches the

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/clock.h"
 #include "sim/frame.h"
 
 namespace sim {
@@ -72,7 +73,7 @@ class DescEngine {
 public:
     void reset();
     // Work may be due (read without the model's lock by the clock listener).
-    bool busy() const { return busy_.load(std::memory_order_relaxed); }
+    bool busy() const { return busy_.on(); }
     // A BMU CSR write of the queue in `slot` (the bits written).
     void command(AdapterModel& m, unsigned slot, uint32_t bits);
     // The queue has no transfer left (BMU CSR idle bit).
@@ -92,7 +93,7 @@ private:
     void pollIdleQueues(AdapterModel& m);
     void updateBusy();
     bool inPass_ = false;
-    std::atomic<bool> busy_{false};
+    plat::ClockWork busy_;  // the clock's readings drive the queues while set
 };
 
 // Gives the poll timer's registers their functions (from bindRegister).

@@ -60,9 +60,8 @@ void raiseEof(AdapterModel& m, unsigned slot, uint32_t control) {
 
 bool handOver(AdapterModel& m, unsigned slot) {
     DescQueue& dq = m.desc.q[slot];
-    Frame copy = dq.held;
     TxQueue tq = slot % 2 == 0 ? TxQueue::Sync : TxQueue::Async;
-    if (!portTransmit(m, portOf(slot), tq, std::move(copy))) return false;
+    if (!portTransmit(m, portOf(slot), tq, std::move(dq.held))) return false;  // refused: the frame stays
     dq.holding = false;
     dq.held = Frame{};
     for (size_t i = 0; i < dq.heldDescs.size(); ++i) {
@@ -147,7 +146,7 @@ bool runRx(AdapterModel& m, unsigned slot) {
         stored += n;
         le::spendBusTime(m, n);
         bool last = i + 1 == pieces.size();
-        if (last && faultOn(m.name + ".desc.rx-past-end")) {
+        if (last && m.faultOn(".desc.rx-past-end")) {
             // A broken byte counter: the DMA runs on past the frame's end.
             static const uint8_t kJunk[8] = {0xDE, 0xAD, 0xBE, 0xEF, 0xDE, 0xAD, 0xBE, 0xEF};
             hostWrite(m, slot, d.w[2] + n, kJunk, sizeof kJunk);

@@ -1,5 +1,6 @@
 #include "sim/faults.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -9,8 +10,11 @@ namespace {
 struct FaultTable {
     std::mutex mutex;
     std::map<std::string, int64_t> values;
-    uint64_t version = 0;
 };
+
+// Counted up under the table's mutex, read without it: the models compare it
+// at every register access. Constant-initialised, so no guard is read.
+std::atomic<uint64_t> g_version{0};
 
 FaultTable& table() {
     static FaultTable* t = new FaultTable;  // used from other libraries' destructors too
@@ -112,7 +116,7 @@ void faultTableReset() {
     FaultTable& t = table();
     std::lock_guard<std::mutex> lock(t.mutex);
     t.values.clear();
-    ++t.version;
+    g_version.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void faultTableSet(const std::string& name, int64_t value) {
@@ -122,7 +126,7 @@ void faultTableSet(const std::string& name, int64_t value) {
         t.values.erase(name);
     else
         t.values[name] = value;
-    ++t.version;
+    g_version.fetch_add(1, std::memory_order_acq_rel);
 }
 
 int64_t fault(const std::string& name) {
@@ -138,14 +142,10 @@ bool takeCountedFault(const std::string& name) {
     auto it = t.values.find(name);
     if (it == t.values.end()) return false;
     if (it->second > 0 && --it->second == 0) t.values.erase(it);
-    ++t.version;
+    g_version.fetch_add(1, std::memory_order_acq_rel);
     return true;
 }
 
-uint64_t faultTableVersion() {
-    FaultTable& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    return t.version;
-}
+uint64_t faultTableVersion() { return g_version.load(std::memory_order_acquire); }
 
 }  // namespace sim

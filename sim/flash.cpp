@@ -51,7 +51,7 @@ void FlashModel::flushBeforeRead(uint32_t address) {
 // on its own is a whole operation for the user), and the machine is never
 // torn down in a way that would write it later.
 void FlashModel::catchUp() {
-    if (!chip.busy || chip.hung || plat::clockNowUs() < chip.doneUs) return;
+    if (!chip.busy || chip.hung || plat::clockPeekUs() < chip.doneUs) return;
     chip.busy = false;
     if (chip.erasing) flush();
     chip.erasing = false;
@@ -62,7 +62,7 @@ bool FlashModel::faultOnChip(const char* what) const { return takeCountedFault(c
 void FlashModel::startOp(uint64_t us) {
     chip.busy = true;
     chip.erasing = false;
-    chip.doneUs = plat::clockNowUs() + us;
+    chip.doneUs = plat::clockPeekUs() + us;
 }
 
 // An erase that fails never finishes: the part stays busy and keeps its
@@ -74,7 +74,7 @@ void FlashModel::eraseRange(uint32_t first, uint32_t length, uint64_t us) {
         if (chip.part->bus == FlashBus::Parallel)
             chip.hung = true;
         else
-            chip.doneUs = plat::clockNowUs() + kFailedSpiEraseUs;
+            chip.doneUs = plat::clockPeekUs() + kFailedSpiEraseUs;
         return;
     }
     chip.lastProgrammed = ~0u;

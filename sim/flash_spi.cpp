@@ -31,7 +31,7 @@ uint8_t byteOf(uint32_t v, unsigned n) { return uint8_t(v >> (8 * n)); }
 uint32_t FlashModel::readSpiControl(AdapterModel& m, const Reg& r) {
     catchUp();
     uint32_t v = m.stored(r) & kControlWritable;
-    if (plat::clockNowUs() < spiBusyUntil) v |= kControllerBusy;
+    if (plat::clockPeekUs() < spiBusyUntil) v |= kControllerBusy;
     return v | spiStatus;
 }
 
@@ -46,7 +46,7 @@ void FlashModel::writeSpiControl(AdapterModel& m, const Reg& r, uint32_t v, uint
 // program or erase runs the part answers nothing but a status read.
 void FlashModel::spiCommand(AdapterModel& m, unsigned command) {
     catchUp();
-    spiBusyUntil = plat::clockNowUs() + kCommandUs;
+    spiBusyUntil = plat::clockPeekUs() + kCommandUs;
     const FlashPart* p = chip.part;
     if (!p || p->bus != FlashBus::Spi) {
         if (command == 0xA) m.save(kSpiId, 2, 0xFFFF);  // nothing answers: the line stays high

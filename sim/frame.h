@@ -42,7 +42,8 @@ constexpr uint32_t kTxNoPad = 1u << 1;  // do not pad a short frame to 60 bytes
 enum class TxQueue { Async, Sync };
 
 // Hands a gathered frame to the port. False when the port's transmit queue in
-// buffer RAM has no room (the DMA engine keeps the frame and retries later).
+// buffer RAM has no room (the DMA engine keeps the frame and retries later):
+// a refused frame is left as it was.
 bool portTransmit(AdapterModel& m, unsigned port, TxQueue q, Frame&& f);
 
 // The oldest frame waiting in the port's receive queue, or null.

@@ -155,7 +155,7 @@ uint32_t HwAccDriver::configRequest(bool write, const uint8_t* in, uint8_t* out,
     if (!f || uint64_t(req.Offset) + req.Length > f->cfg.size()) return plat::kErrInvalidParameter;
     // A configuration cycle takes bus time like a register access, so a poll
     // on configuration space alone still reaches its deadline.
-    plat::clockSpendUs(plat::kBusAccessUs);
+    plat::clockSpendNs(plat::kBusAccessNs);
     if (req.Length > 0) {
         if (write)
             f->cfg.write(req.Offset, req.Data, req.Length);

@@ -1,8 +1,6 @@
 #include "sim/irq.h"
 
 #include <cstring>
-#include <mutex>
-#include <unordered_map>
 
 #include "sim/adapter.h"
 #include "sim/faults.h"
@@ -84,19 +82,9 @@ uint32_t hwErrorBitOf(const AdapterModel& m, const char* condition) {
 
 namespace {
 
-// The bits the broken units of each model raise, found again only when the
-// fault table has changed (the catch-up runs at every register access).
-struct Broken {
-    uint64_t version = ~0ull;
-    uint32_t bits = 0;
-};
-
-uint32_t brokenBits(const AdapterModel& m) {
-    static std::mutex mutex;
-    static std::unordered_map<const AdapterModel*, Broken> known;
+uint32_t brokenBits(AdapterModel& m) {
+    IrqFaults& b = m.irqFaults;
     const uint64_t version = faultTableVersion();
-    std::lock_guard<std::mutex> lock(mutex);
-    Broken& b = known[&m];
     if (b.version != version) {
         b.bits = 0;
         for (const HwErrUnit& u : kUnits)

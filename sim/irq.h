@@ -15,6 +15,13 @@ namespace sim {
 
 class AdapterModel;
 
+// The bits the broken units of a model raise, found again only when the
+// fault table has changed (the catch-up runs at every register access).
+struct IrqFaults {
+    uint64_t version = ~0ull;
+    uint32_t bits = 0;
+};
+
 // Raises the conditions of the units a fault has broken (with the lock held).
 void irqCatchUp(AdapterModel& m);
 // A register write has reached the window: clears the hardware-error bits it

@@ -44,7 +44,7 @@ bool listed(const uint8_t (&set)[N], uint8_t op) {
 bool running(uint32_t control) { return (control & kStartOn) && !(control & kResetOn); }
 
 // The faulty chip that takes whatever it is given.
-bool acceptsAnything(const AdapterModel& m) { return faultOn(m.name + ".le.accept-invalid"); }
+bool acceptsAnything(const AdapterModel& m) { return m.faultOn(".le.accept-invalid"); }
 
 }  // namespace
 
@@ -82,13 +82,27 @@ bool hostWrite(AdapterModel& m, uint32_t phys, const void* src, uint32_t len) {
     return false;
 }
 
-// The bus moves busWidth bits per bus clock; PCI Express lanes are modelled
-// at the same 4 bytes per 62.5 MHz symbol clock (250 MB/s).
+// A bus-master transfer's time on the adapter's bus. PCI and PCI-X move
+// busWidth bits per bus clock after an address phase and the turn-around
+// (kBurstSetupClocks); PCI Express moves one byte per lane per 4 ns (2.5
+// GT/s, 8b/10b) with each packet's framing, header and acknowledge
+// (kPacketOverheadBytes) on every lane's share.
 void spendBusTime(AdapterModel& m, uint32_t bytes) {
+    constexpr uint64_t kBurstSetupClocks = 3;
+    constexpr uint64_t kPacketOverheadBytes = 28;
+    constexpr uint64_t kLaneNsPerByte = 4;
     const Personality& p = m.personality();
-    uint64_t perUs = p.bus == BusKind::Pcie ? 250 : uint64_t(p.busWidth / 8) * p.busClock;
-    if (perUs == 0) perUs = 133;
-    plat::clockSpendUs((bytes + perUs - 1) / perUs);
+    uint64_t ns = 0;
+    if (p.bus == BusKind::Pcie) {
+        const uint64_t lanes = p.busWidth ? p.busWidth : 1;
+        ns = (bytes + kPacketOverheadBytes + lanes - 1) / lanes * kLaneNsPerByte;
+    } else {
+        const uint64_t perClock = p.busWidth >= 64 ? 8 : 4;
+        const uint64_t mhz = p.busClock ? p.busClock : 33;
+        const uint64_t clocks = kBurstSetupClocks + (bytes + perClock - 1) / perClock;
+        ns = clocks * 1000 / mhz;
+    }
+    plat::clockSpendNs(ns);
 }
 
 LeElement decode(const uint8_t b[8]) {
@@ -290,11 +304,18 @@ void LeEngine::catchUp(AdapterModel& m) {
     if (!busy() || inPass_ || m.personality().family != Family::Gmac2) return;
     inPass_ = true;
     s.txDone = false;
-    for (unsigned slot : {5u, 4u, 7u, 6u}) le::runTx(m, slot);
-    for (unsigned slot : {0u, 1u}) le::runRx(m, slot);
+    // Only the units that may have work run (an idle unit waits for the host's
+    // next write to its registers).
+    const auto mayWork = [this](unsigned slot) { return (busy_.load(std::memory_order_relaxed) >> slot) & 1; };
+    for (unsigned slot : {5u, 4u, 7u, 6u})
+        if (mayWork(slot)) le::runTx(m, slot);
+    for (unsigned slot : {0u, 1u})
+        if (mayWork(slot)) le::runRx(m, slot);
     if (s.txDone) le::statusWrite(m, le::txIndexElement(m));
+    uint8_t units = busy_.load(std::memory_order_relaxed);
     for (unsigned slot = 0; slot < 8; ++slot)
-        if (!le::unitRunning(m, slot) || unitIdle(m, slot)) busy_ &= uint8_t(~(1u << slot));
+        if (((units >> slot) & 1) && (!le::unitRunning(m, slot) || unitIdle(m, slot))) units &= uint8_t(~(1u << slot));
+    setBusy(units);
     inPass_ = false;
 }
 
@@ -313,6 +334,7 @@ uint32_t ringSize(const AdapterModel& m, unsigned slot) {
     return (m.load(queueBase(slot) + kLastIndex, 2) & kIndexBits) + 1;
 }
 uint32_t putIndex(const AdapterModel& m, unsigned slot) { return m.load(queueBase(slot) + kPutIndex, 2) & kIndexBits; }
+uint32_t getIndex(const AdapterModel& m, unsigned slot) { return m.load(queueBase(slot) + kGetIndex, 2) & kIndexBits; }
 void setGet(AdapterModel& m, unsigned slot, uint32_t index) {
     m.save(queueBase(slot) + kGetIndex, 2, index % ringSize(m, slot));
 }

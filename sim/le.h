@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/clock.h"
 #include "sim/frame.h"
 
 namespace sim {
@@ -69,7 +70,9 @@ struct LeUnit {
     bool holding = false;           // transmit: a whole frame the MAC had no room for
     Frame held;
     uint32_t highAddress = 0;       // the upper address word of the next buffer
+    uint32_t waitingAt = ~0u;       // receive: get index of a fetched buffer set waiting for a frame
 };
+constexpr uint32_t kNoIndex = ~0u;
 
 struct LeState {
     std::array<LeUnit, 8> units{};
@@ -82,14 +85,14 @@ class LeEngine {
 public:
     void reset() {
         s = LeState{};
-        busy_ = 0;
+        setBusy(0);
     }
     // Units that may have work (by slot): set by the host's writes to their
     // registers, cleared by a pass that leaves them nothing to take, so that
     // the clock's many readings cost nothing while the engine rests (read
     // without the model's lock by the clock listener).
-    void wake(unsigned slot) { busy_ |= uint8_t(1u << (slot % 8)); }
-    void wakeAll() { busy_ = 0xFF; }
+    void wake(unsigned slot) { setBusy(uint8_t(busy_.load(std::memory_order_relaxed) | (1u << (slot % 8)))); }
+    void wakeAll() { setBusy(0xFF); }
     bool busy() const { return busy_.load(std::memory_order_relaxed) != 0; }
     // Moves everything that is due: fetches, transmits, receives, status.
     void catchUp(AdapterModel& m);
@@ -99,8 +102,13 @@ public:
     LeState s;
 
 private:
+    void setBusy(uint8_t units) {
+        busy_.store(units, std::memory_order_relaxed);
+        work_.set(units != 0);
+    }
     bool inPass_ = false;  // a doorbell inside a pass starts no second one
     std::atomic<uint8_t> busy_{0};
+    plat::ClockWork work_;  // the clock's readings drive the units while any may have work
 };
 
 // Gives the engine's registers their functions (from bindRegister).
@@ -137,6 +145,7 @@ bool nextElement(AdapterModel& m, unsigned slot, LeElement* e, uint32_t* get);
 bool elementAt(AdapterModel& m, unsigned slot, uint32_t index, LeElement* e);
 uint32_t ringSize(const AdapterModel& m, unsigned slot);
 uint32_t putIndex(const AdapterModel& m, unsigned slot);
+uint32_t getIndex(const AdapterModel& m, unsigned slot);
 void setGet(AdapterModel& m, unsigned slot, uint32_t index);
 bool takeOpcode(AdapterModel& m, unsigned slot, const LeElement& e);
 

@@ -30,9 +30,8 @@ bool reachable(AdapterModel& m, LeUnit& u) {
 }
 
 bool handOver(AdapterModel& m, unsigned slot, LeUnit& u) {
-    Frame copy = u.held;
     TxQueue q = kindOf(slot) == QueueKind::TxSync ? TxQueue::Sync : TxQueue::Async;
-    if (!portTransmit(m, portOf(slot), q, std::move(copy))) return false;
+    if (!portTransmit(m, portOf(slot), q, std::move(u.held))) return false;  // refused: the frame stays
     u.holding = false;
     u.held = Frame{};
     m.le.s.txDone = true;
@@ -128,7 +127,10 @@ std::vector<uint8_t> damaged(AdapterModel& m, std::vector<uint8_t> bytes) {
 bool receiveOne(AdapterModel& m, unsigned slot, uint32_t get, const LeElement& first) {
     unsigned port = portOf(slot);
     const Frame* f = portRxPeek(m, port);
-    if (!f) return false;
+    if (!f) {
+        m.le.s.units[slot].waitingAt = get;  // a buffer set, fetched: it waits for a frame
+        return false;
+    }
     if (dropsFrame(m)) {
         portRxPop(m, port);
         return true;
@@ -165,6 +167,11 @@ bool receiveOne(AdapterModel& m, unsigned slot, uint32_t get, const LeElement& f
 // when a frame is there to store in it.
 void runRx(AdapterModel& m, unsigned slot) {
     if (!unitRunning(m, slot)) return;
+    // The element at the head is a buffer set the unit fetched already: it
+    // waits for the port's next frame without fetching it again.
+    LeUnit& u = m.le.s.units[slot];
+    if (u.waitingAt == getIndex(m, slot) && !portRxPeek(m, portOf(slot))) return;
+    u.waitingAt = kNoIndex;
     LeElement e;
     uint32_t get = 0;
     for (uint32_t n = ringSize(m, slot); n > 0 && nextElement(m, slot, &e, &get); --n) {

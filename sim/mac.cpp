@@ -3,6 +3,7 @@
 // the interrupt and overflow sources.
 #include "sim/mac.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -28,16 +29,25 @@ MacModel::MacModel(const AdapterDesc& a) : adapter(a.name), portCount(unsigned(a
         ports[p].phy.setup(a.ports[p].phy, uint8_t(a.chip), seedOf(a.name, p));
     }
     wire::attach(*this);
-    seenUs = plat::clockNowUs();
-    plat::clockAddListener(&MacModel::onClock, this);
 }
 
-MacModel::~MacModel() {
-    plat::clockRemoveListener(&MacModel::onClock, this);
-    wire::detach(*this);
-}
+MacModel::~MacModel() { wire::detach(*this); }
 
-void MacModel::onClock(void* self, uint64_t nowUs) { static_cast<MacModel*>(self)->seenUs = nowUs; }
+bool MacModel::touchesLink(uint32_t offset, unsigned width) {
+    struct Range {
+        uint32_t first, end;
+    };
+    static constexpr Range kLinkRegisters[] = {
+        {0x0004, 0x0008},                  // control/status: the chip's resets
+        {0x015C, 0x0160},                  // general-purpose pins: the external PHYs' reset lines
+        {0x0D18, 0x0D1A}, {0x0D98, 0x0D9A},  // XMAC: "Trans MAC FIFO Ctrl 1", the MAC's reset
+        {0x0F00, 0x0F20}, {0x0F80, 0x0FA0},  // GMAC, PHY and link control of each port
+        {kXmacBlock, kXmacBlock + kMacPorts * kMacPortStride},  // the MAC blocks: PHY port, SMI
+    };
+    for (const Range& r : kLinkRegisters)
+        if (offset < r.end && offset + width > r.first) return true;
+    return false;
+}
 
 void MacModel::powerOn(AdapterModel& m) {
     chipReset(m);
@@ -50,7 +60,7 @@ void MacModel::chipReset(AdapterModel&) {
     for (MacPort& p : ports) {
         p.rxQueue.clear();
         p.rxUsed = 0;
-        busy_ -= int(p.txQueue.size());
+        framesInFlight(-int(p.txQueue.size()));
         p.txQueue.clear();
         p.txUsed = {};
         for (unsigned i = 0; i < kXmCounters; ++i) p.xmCleared[i] += p.xmLive[i];
@@ -60,6 +70,7 @@ void MacModel::chipReset(AdapterModel&) {
         p.gmHighLatch.fill(0);
     }
     timeStampRunning = false;
+    linkChanged();
 }
 
 namespace mac {
@@ -82,14 +93,30 @@ constexpr uint32_t kTimeStampVal = 0x0E14;  // "Time Stamp Timer Val"
 uint32_t timeStampNow(AdapterModel& m) {
     MacModel& mac = m.mac;
     if (!mac.timeStampRunning) return 0;
-    uint64_t now = plat::clockNowUs();
-    uint64_t counts = (now - mac.timeStampUs) * m.personality().hostClockMhz;
-    uint64_t v = uint64_t(m.load(kTimeStampVal, 4)) + counts;
-    // An overflow is a hardware-error source on the second generation.
-    if (v > 0xFFFFFFFFull && m.personality().family == Family::Gmac2) m.raiseHwErrorHeld(1u << 29);
+    const uint64_t now = plat::clockPeekNs();
+    const uint64_t counts = (now - mac.timeStampNs) * m.personality().hostClockMhz / 1000;
+    const uint64_t v = uint64_t(mac.timeStampBase) + counts;
+    if (v > 0xFFFFFFFFull) {
+        // An overflow is a hardware-error source on the second generation.
+        if (m.personality().family == Family::Gmac2) m.raiseHwErrorHeld(1u << 29);
+        mac.timeStampBase = uint32_t(v);
+        mac.timeStampNs = now;
+    }
     m.save(kTimeStampVal, 4, uint32_t(v));
-    mac.timeStampUs = now;
     return uint32_t(v);
+}
+
+uint32_t timeStampAt(const AdapterModel& m, uint64_t ns) {
+    const MacModel& mac = m.mac;
+    if (!mac.timeStampRunning) return 0;
+    const uint64_t since = ns > mac.timeStampNs ? ns - mac.timeStampNs : 0;
+    return uint32_t(uint64_t(mac.timeStampBase) + since * m.personality().hostClockMhz / 1000);
+}
+
+// Counting starts again from the register's value now.
+void restartTimeStamp(AdapterModel& m) {
+    m.mac.timeStampBase = m.load(kTimeStampVal, 4);
+    m.mac.timeStampNs = plat::clockPeekNs();
 }
 
 }  // namespace mac
@@ -97,31 +124,44 @@ uint32_t timeStampNow(AdapterModel& m) {
 const MacModel::Faults& MacModel::faults(const AdapterModel& m) {
     if (faultTableVersion() == faultVersion_) return faults_;
     faultVersion_ = faultTableVersion();
-    faults_.linkDead = faultOn(m.name + ".link.down");
+    faults_.linkDead = m.faultOn(".link.down");
     faults_.rxDead = fault(m.name + ".mac.rx-dead");
-    faults_.rxCounting = faultOn(m.name + ".mac.rx-drop") || faultOn(m.name + ".mac.rx-corrupt") ||
-                         faultOn(m.name + ".mac.rx-truncate");
+    faults_.rxCounting = m.faultOn(".mac.rx-drop") || m.faultOn(".mac.rx-corrupt") ||
+                         m.faultOn(".mac.rx-truncate");
     return faults_;
 }
 
 // PHYs settle against their far ends; frames other adapters sent arrive.
 void MacModel::catchUp(AdapterModel& m) {
     if (portCount == 0) return;
-    uint64_t now = seenUs;
+    const uint64_t now = plat::clockPeekUs();
+    const uint64_t world = wire::generation() + faultTableVersion();
+    if (linkGen_ != settledGen_ || world != settledWorld_ || now >= linkDueUs_) settleLinks(m, now, world);
+    // Frames in flight: their line time runs on the clock.
+    if (busy()) {
+        const uint64_t clock = plat::clockPeekNs();
+        for (unsigned p = 0; p < portCount; ++p) mac::sendDue(m, p, clock);
+    }
+    wire::takeInbox(m);
+}
+
+void MacModel::settleLinks(AdapterModel& m, uint64_t now, uint64_t world) {
+    settledGen_ = linkGen_;
     bool dead = faults(m).linkDead;
+    uint64_t due = ~0ull;
+    uint64_t published = 0;
     for (unsigned p = 0; p < portCount; ++p) {
         wire::FarEnd far = wire::farEnd(m, p);
         MacPort& port = ports[p];
         port.phy.setHeld(mac::phyHeld(m, p), now);
         port.phy.settle(far.offer, far.wrapped, dead, now);
-        wire::publish(*this, p, port.phy.offer());
+        if (wire::publish(*this, p, port.phy.offer())) ++published;
+        due = std::min(due, port.phy.linkDueUs());
     }
-    // Frames in flight: their line time runs on the clock (read only then).
-    if (busy()) {
-        uint64_t clock = plat::clockNowUs();
-        for (unsigned p = 0; p < portCount; ++p) mac::sendDue(m, p, clock);
-    }
-    wire::takeInbox(m);
+    linkDueUs_ = due;
+    // What this pass published counts as seen; a change from elsewhere in the
+    // meantime leaves the count different, and the links settle again.
+    settledWorld_ = world + published;
 }
 
 namespace {
@@ -146,7 +186,7 @@ PhyModel* xmPhyAt(M& m, unsigned port, unsigned address) {
 
 void xmPhyCatchUp(M& m, unsigned port) {
     MacPort& p = m.mac.ports[port];
-    if (p.mgmtBusy && plat::clockNowUs() >= p.mgmtDoneUs && !faultOn(m.name + ".phy.stuck")) {
+    if (p.mgmtBusy && plat::clockPeekUs() >= p.mgmtDoneUs && !m.faultOn(".phy.stuck")) {
         p.mgmtBusy = false;
         p.phyReady = true;
     }
@@ -163,7 +203,7 @@ void startPhyFrame(M& m, unsigned port) {
     MacPort& p = m.mac.ports[port];
     p.mgmtBusy = true;
     p.phyReady = false;
-    p.mgmtDoneUs = plat::clockNowUs() + kPhyPortUs;
+    p.mgmtDoneUs = plat::clockPeekUs() + kPhyPortUs;
 }
 
 // Writing the address starts a read of that PHY register: the internal PHY
@@ -197,7 +237,7 @@ void writeXmPhyData(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
     unsigned port = portOfXm(r);
     uint16_t a = uint16_t(m.load(xmOffset(port, 0x34), 2));
     PhyModel* phy = xmPhyAt(m, port, (a >> 8) & 0x1F);
-    if (phy) phy->write(a & 0x1F, uint16_t(m.stored(r)), plat::clockNowUs());
+    if (phy) phy->write(a & 0x1F, uint16_t(m.stored(r)), plat::clockPeekUs());
     if (phy && phy->flavour() == PhyFlavour::Broadcom) startPhyFrame(m, port);
 }
 
@@ -272,7 +312,7 @@ PhyModel* gmPhyAt(M& m, unsigned port, unsigned address) {
 
 void smiCatchUp(M& m, unsigned port) {
     MacPort& s = m.mac.ports[port];
-    if (!s.mgmtBusy || plat::clockNowUs() < s.mgmtDoneUs || faultOn(m.name + ".smi.stuck")) return;
+    if (!s.mgmtBusy || plat::clockPeekUs() < s.mgmtDoneUs || m.faultOn(".smi.stuck")) return;
     s.mgmtBusy = false;
     uint32_t ctrlAt = gmOffset(port, 0x80), dataAt = gmOffset(port, 0x84);
     uint16_t ctrl = uint16_t(m.load(ctrlAt, 2));
@@ -282,7 +322,8 @@ void smiCatchUp(M& m, unsigned port) {
         m.save(dataAt, 2, phy ? phy->read(reg) : 0xFFFF);
         m.save(ctrlAt, 2, ctrl | kSmiValid);
     } else if (phy) {
-        phy->write(reg, uint16_t(m.load(dataAt, 2)), plat::clockNowUs());
+        phy->write(reg, uint16_t(m.load(dataAt, 2)), plat::clockPeekUs());
+        m.mac.linkChanged();
     }
 }
 
@@ -298,7 +339,7 @@ void writeSmiControl(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
     m.store(r, merged(m.stored(r), v, r.writable & lanes) & ~kSmiValid);
     MacPort& s = m.mac.ports[port];
     s.mgmtBusy = true;
-    s.mgmtDoneUs = plat::clockNowUs() + kSmiUs;
+    s.mgmtDoneUs = plat::clockPeekUs() + kSmiUs;
 }
 
 // ---- GMAC: counters and overflow sources -----------------------------------------
@@ -351,7 +392,7 @@ void writeTimeStampCtrl(M& m, const Reg&, uint32_t v, uint32_t lanes) {
     if (v & 0x2) m.mac.timeStampRunning = false;
     if (v & 0x4 && !m.mac.timeStampRunning) {
         m.mac.timeStampRunning = true;
-        m.mac.timeStampUs = plat::clockNowUs();
+        restartTimeStamp(m);
     }
 }
 uint32_t readTimeStampVal(M& m, const Reg& r) {
@@ -361,6 +402,7 @@ uint32_t readTimeStampVal(M& m, const Reg& r) {
 void writeTimeStampVal(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
     timeStampNow(m);
     m.store(r, merged(m.stored(r), v, lanes & r.writable));
+    restartTimeStamp(m);
 }
 
 struct MacEffect {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "sim/description.h"
 #include "sim/frame.h"
 #include "sim/phy.h"
@@ -39,7 +40,7 @@ struct TxFrame {
     Frame frame;          // the MAC FIFO loop's frame as gathered; else the bytes on the line
     Route route = Route::Lost;
     TxQueue queue = TxQueue::Async;
-    uint64_t doneUs = 0;
+    uint64_t doneNs = 0;  // clock time its line time ends
     uint32_t cost = 0;    // buffer RAM it holds in its transmit queue
 };
 
@@ -49,10 +50,10 @@ struct MacPort {
     std::deque<Frame> rxQueue;
     uint32_t rxUsed = 0;
     // Frames taken for sending, in order, and the RAM they hold per queue
-    // (synchronous, asynchronous); the line is busy until `lineFreeUs`.
+    // (synchronous, asynchronous); the line is busy until `lineFreeNs`.
     std::deque<TxFrame> txQueue;
     std::array<uint32_t, 2> txUsed{};
-    uint64_t lineFreeUs = 0;
+    uint64_t lineFreeNs = 0;
     std::array<uint32_t, kXmCounters> xmLive{};  // XMAC: counting; the registers show a snapshot
     std::array<uint32_t, kGmCounters> gmCount{};
     std::array<uint16_t, kGmCounters> gmHighLatch{};  // GMAC: high half latched by a low-half read
@@ -66,8 +67,7 @@ struct MacPort {
     uint64_t gmTotal(unsigned i) const { return gmCleared[i] + gmCount[i]; }
     PhyModel phy;
     Cable cable;
-    LineOffer published;
-    uint64_t lineNs = 0;  // line time below a microsecond, carried to the next frame  // what the far ends on other adapters last saw
+    LineOffer published;  // what the far ends on other adapters last saw
     // A management frame in flight on the XMAC's PHY port or the GMAC's SMI.
     uint64_t mgmtDoneUs = 0;
     bool mgmtBusy = false;
@@ -85,20 +85,35 @@ public:
     void powerOn(AdapterModel& m);
     void chipReset(AdapterModel& m);
     // Due work: link timers of the PHYs, frames whose line time has passed,
-    // frames a peer on another adapter sent.
+    // frames a peer on another adapter sent. The links settle again only when
+    // something that can change them happened since they last did (linkChanged,
+    // the cables' generation, the fault table) or a PHY's link timer is due.
     void catchUp(AdapterModel& m);
     // Frames are on their way (the clock's readings let them arrive).
-    bool busy() const { return busy_.load(std::memory_order_relaxed) != 0; }
-    std::atomic<int> busy_{0};
+    bool busy() const { return work_.on(); }
+    // Frames taken for sending and not sent yet, on every port.
+    void framesInFlight(int delta) {
+        inFlight_ += delta;
+        work_.set(inFlight_ != 0);
+    }
+    // A PHY register was written, the chip's hold on a PHY may have changed,
+    // or the chip was reset: the links settle at the next catch-up.
+    void linkChanged() { ++linkGen_; }
+    // Whether a write at the window's `offset` can change a link (the MAC and
+    // PHY blocks, the PHYs' reset lines, the chip's resets).
+    static bool touchesLink(uint32_t offset, unsigned width);
 
     std::array<MacPort, kMacPorts> ports;
     const std::string adapter;
     unsigned portCount = 1;
-    uint64_t timeStampUs = 0;   // clock time the time stamp timer was last brought up to
+    // The time stamp timer counts from `timeStampBase` at clock time
+    // `timeStampNs` (counted from there, so that no fraction of a count is lost).
+    uint64_t timeStampNs = 0;
+    uint32_t timeStampBase = 0;
     bool timeStampRunning = false;
-    // The clock's time as its last reading left it: the links settle by it
-    // without a reading of their own at every register access.
-    std::atomic<uint64_t> seenUs{0};
+    // While frames whose line time has passed are delivered: the clock time
+    // the one in hand arrived (0 otherwise: it arrives now).
+    uint64_t deliveryNs = 0;
     // The faults of the MAC side as the fault table last stood (looked up
     // again only when it changes).
     struct Faults {
@@ -109,9 +124,14 @@ public:
     const Faults& faults(const AdapterModel& m);
 
 private:
-    static void onClock(void* self, uint64_t nowUs);
+    void settleLinks(AdapterModel& m, uint64_t nowUs, uint64_t world);
     uint64_t faultVersion_ = ~0ull;
     Faults faults_;
+    int inFlight_ = 0;
+    plat::ClockWork work_;
+    uint64_t linkGen_ = 1, settledGen_ = 0;  // local changes, and the count the links last settled at
+    uint64_t settledWorld_ = ~0ull;          // cables' generation + fault table version then
+    uint64_t linkDueUs_ = 0;                 // the earliest PHY link timer
 };
 
 // Gives the MAC's and PHY's registers their functions (by name).
@@ -124,7 +144,7 @@ namespace mac {
 // port's receiver.
 void receiveFromWire(AdapterModel& m, unsigned port, std::vector<uint8_t>&& wire);
 // Sends the frames of the port whose line time has passed by `nowUs`.
-void sendDue(AdapterModel& m, unsigned port, uint64_t nowUs);
+void sendDue(AdapterModel& m, unsigned port, uint64_t nowNs);
 bool phyHeld(const AdapterModel& m, unsigned port);
 // CRC-32 as the FCS carries it (reflected, final complement).
 uint32_t crc32(const uint8_t* data, size_t n);
@@ -159,6 +179,10 @@ unsigned portOfGm(const Reg& r);
 
 // The time stamp timer (GMAC chips): counts at the core clock while on.
 uint32_t timeStampNow(AdapterModel& m);
+// Its value at clock time `ns` (a frame's arrival, which the catch-up may
+// handle a little later), without touching the register.
+uint32_t timeStampAt(const AdapterModel& m, uint64_t ns);
+void restartTimeStamp(AdapterModel& m);
 
 }  // namespace mac
 }  // namespace sim

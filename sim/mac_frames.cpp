@@ -262,15 +262,16 @@ unsigned macRateMbps(const AdapterModel& m, unsigned port, Route route) {
     return (gpc & 0x08) ? ((gpc & 0x80) ? 1000 : 100) : 10;
 }
 
-// Line time of a frame: preamble, frame and inter-frame gap at the MAC's
-// rate, in whole microseconds with the rest carried to the next frame.
-uint64_t lineTimeUs(AdapterModel& m, unsigned port, Route route, size_t bytes) {
-    unsigned mbps = macRateMbps(m, port, route);
-    uint64_t& ns = m.mac.ports[port].lineNs;
-    ns += (bytes + 20) * 8 * 1000 / mbps;
-    uint64_t us = ns / 1000;
-    ns %= 1000;
-    return us;
+// Line time of a frame (`bytes` with its FCS): preamble with start
+// delimiter (8 bytes), the frame and the inter-frame gap (12 bytes) at the
+// MAC's rate; a 64-byte frame takes 84 bytes, 672 ns at 1000 Mbit/s.
+constexpr uint64_t kPreambleBytes = 8, kGapBytes = 12;
+// The MAC FIFO loop moves a frame (as gathered, without FCS) at the internal
+// rate as long as it would take on the line, padded and with its FCS.
+uint64_t lineTimeNs(const AdapterModel& m, unsigned port, Route route, size_t bytes) {
+    const unsigned mbps = macRateMbps(m, port, route);
+    if (route == Route::FifoLoop) bytes = std::max<size_t>(bytes, kMinFrame - kFcs) + kFcs;
+    return (bytes + kPreambleBytes + kGapBytes) * 8 * 1000 / mbps;
 }
 
 // The transmit queue's share of buffer RAM.
@@ -299,12 +300,25 @@ bool phyHeld(const AdapterModel& m, unsigned port) {
     return (m.load(kGmPhyCtrl + port * kGmPortStride, 1) & 1) || (m.load(kLinkCtrl + port * kGmPortStride, 1) & 1);
 }
 
+namespace {
+// The reflected CRC-32 of every byte value, so that the FCS takes one table
+// step per byte (a frame's FCS is made on transmit and checked on receive).
+struct CrcTable {
+    uint32_t step[256];
+    constexpr CrcTable() : step() {
+        for (uint32_t b = 0; b < 256; ++b) {
+            uint32_t c = b;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+            step[b] = c;
+        }
+    }
+};
+constexpr CrcTable kCrc;
+}  // namespace
+
 uint32_t crc32(const uint8_t* data, size_t n) {
     uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-        c ^= data[i];
-        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-    }
+    for (size_t i = 0; i < n; ++i) c = kCrc.step[(c ^ data[i]) & 0xFF] ^ (c >> 8);
     return ~c;
 }
 
@@ -353,7 +367,7 @@ void receiveFromWire(AdapterModel& m, unsigned port, std::vector<uint8_t>&& wire
             add64(c[kGmRxOctetsLow], c[kGmRxOctetsHigh], wireLen);
             gmCount(m, port, kGmRx64 + sizeBin(wireLen));
         }
-        f.timeStamp = timeStampNow(m);
+        f.timeStamp = m.mac.deliveryNs ? timeStampAt(m, m.mac.deliveryNs) : timeStampNow(m);
     }
     enqueue(m, port, std::move(f));
 }
@@ -364,18 +378,19 @@ namespace mac {
 
 // Sends what is due, in order: into the loop the frame was taken for, or
 // onto the line (a line without a link loses it).
-void sendDue(AdapterModel& m, unsigned port, uint64_t nowUs) {
+void sendDue(AdapterModel& m, unsigned port, uint64_t nowNs) {
     MacPort& p = m.mac.ports[port];
-    while (!p.txQueue.empty() && p.txQueue.front().doneUs <= nowUs) {
+    while (!p.txQueue.empty() && p.txQueue.front().doneNs <= nowNs) {
         TxFrame t = std::move(p.txQueue.front());
         p.txQueue.pop_front();
         uint32_t& used = p.txUsed[queueIndex(t.queue)];
         used = used >= t.cost ? used - t.cost : 0;
-        --m.mac.busy_;
+        m.mac.framesInFlight(-1);
+        m.mac.deliveryNs = t.doneNs;
         switch (t.route) {
         case Route::FifoLoop:
             if (survives(m, port, t.frame.bytes)) {
-                if (!isXmac(m)) t.frame.timeStamp = timeStampNow(m);
+                if (!isXmac(m)) t.frame.timeStamp = timeStampAt(m, t.doneNs);
                 enqueue(m, port, std::move(t.frame));
             }
             break;
@@ -389,6 +404,7 @@ void sendDue(AdapterModel& m, unsigned port, uint64_t nowUs) {
         case Route::Lost:
             break;
         }
+        m.mac.deliveryNs = 0;
     }
 }
 
@@ -429,12 +445,12 @@ bool portTransmit(AdapterModel& m, unsigned port, TxQueue q, Frame&& f) {
                                      : Route::Line;
         t.frame.bytes = std::move(wire);
     }
-    uint64_t now = plat::clockNowUs();
-    p.lineFreeUs = std::max(p.lineFreeUs, now) + mac::lineTimeUs(m, port, t.route, t.frame.bytes.size());
-    t.doneUs = p.lineFreeUs;
+    const uint64_t now = plat::clockPeekNs();
+    p.lineFreeNs = std::max(p.lineFreeNs, now) + mac::lineTimeNs(m, port, t.route, t.frame.bytes.size());
+    t.doneNs = p.lineFreeNs;
     used += t.cost;
     p.txQueue.push_back(std::move(t));
-    ++m.mac.busy_;
+    m.mac.framesInFlight(1);
     return true;
 }
 

@@ -314,6 +314,11 @@ void PhyModel::settle(const LineOffer& far, bool wrapped, bool dead, uint64_t no
     pending_ = false;  // nothing resolves until either end changes
 }
 
+uint64_t PhyModel::linkDueUs() const {
+    if (held_ || link_.up || !pending_ || lastDead_ || loopback()) return ~0ull;
+    return changedUs_ + settleUs(lastSelf_);
+}
+
 // The result shows in the status registers of the PHY's kind.
 void PhyModel::applyLink(const LinkResult& r) {
     link_ = r;

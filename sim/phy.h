@@ -61,6 +61,9 @@ public:
     // Brings the link state up to `nowUs` with what the far end offers now.
     void settle(const LineOffer& far, bool wrapped, bool dead, uint64_t nowUs);
     bool linkUp() const { return link_.up; }
+    // Clock time (us) at which a settle with unchanged inputs would bring the
+    // link up; ~0 when no link timer runs.
+    uint64_t linkDueUs() const;
     // The receiver is locked to a signal on the line (or to itself in
     // loopback): 1000Base-X code-group sync comes within microseconds, long
     // before a negotiation ends.

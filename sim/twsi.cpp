@@ -52,7 +52,7 @@ void TwsiBus::chipReset() {
     transfer = TwsiTransfer{};
 }
 
-bool TwsiBus::lm80There(const AdapterModel& m) const { return hasSensors_ && !faultOn(m.name + ".lm80.absent"); }
+bool TwsiBus::lm80There(const AdapterModel& m) const { return hasSensors_ && !m.faultOn(".lm80.absent"); }
 
 // ---- the software port -------------------------------------------------------
 
@@ -192,7 +192,7 @@ void TwsiBus::writeControl(AdapterModel& m, const Reg& r, uint32_t v) {
     transfer.active = true;
     transfer.write = (v & kCtlWrite) != 0;
     transfer.acknowledged = f.device == kLm80Address && lm80There(m);
-    transfer.dueUs = plat::clockNowUs() + busTimeUs(transfer.write, f.bytes);
+    transfer.dueUs = plat::clockPeekUs() + busTimeUs(transfer.write, f.bytes);
     wire.phase = TwsiWire::Idle;  // the controller's start and stop end what the port began
     wire.slaveLow = false;
 }
@@ -216,8 +216,8 @@ void TwsiBus::complete(AdapterModel& m) {
 }
 
 void TwsiBus::catchUp(AdapterModel& m) {
-    if (!transfer.active || !transfer.acknowledged || faultOn(m.name + ".twsi.stuck")) return;
-    if (plat::clockNowUs() >= transfer.dueUs) complete(m);
+    if (!transfer.active || !transfer.acknowledged || m.faultOn(".twsi.stuck")) return;
+    if (plat::clockPeekUs() >= transfer.dueUs) complete(m);
 }
 
 // ---- the register functions ----------------------------------------------------

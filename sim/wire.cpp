@@ -111,13 +111,19 @@ bool repeaterReply(std::vector<uint8_t>& f) {
 // Frames waiting in any inbox: an adapter looks into the registry only then.
 std::atomic<int> g_inboxFrames{0};
 
+std::atomic<uint64_t> g_generation{1};
+
 }  // namespace
+
+uint64_t generation() { return g_generation.load(std::memory_order_acquire); }
+void cablesChanged() { g_generation.fetch_add(1, std::memory_order_acq_rel); }
 
 void attach(MacModel& mac) {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.stations[mac.adapter] = Station{};
     r.stations[mac.adapter].mac = &mac;
+    cablesChanged();
 }
 
 void detach(MacModel& mac) {
@@ -127,15 +133,18 @@ void detach(MacModel& mac) {
     if (it == r.stations.end() || it->second.mac != &mac) return;
     g_inboxFrames -= int(it->second.inbox.size());
     r.stations.erase(it);
+    cablesChanged();
 }
 
-void publish(MacModel& mac, unsigned port, const LineOffer& offer) {
-    if (port >= kMacPorts || mac.ports[port].published == offer) return;
+bool publish(MacModel& mac, unsigned port, const LineOffer& offer) {
+    if (port >= kMacPorts || mac.ports[port].published == offer) return false;
     mac.ports[port].published = offer;
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.stations.find(mac.adapter);
     if (it != r.stations.end() && port < kMacPorts) it->second.offers[port] = offer;
+    cablesChanged();
+    return true;
 }
 
 FarEnd farEnd(AdapterModel& m, unsigned port) {
@@ -228,6 +237,7 @@ void operatorConfirmed(AdapterModel& m, plat::CablingPrompt prompt) {
             c.peerPort = peerPort;
         }
         m.mac.ports[p].cable = c;
+        cablesChanged();  // the links settle again on the new cable
     };
     switch (prompt) {
     case plat::CablingPrompt::WrapPlug:
@@ -254,6 +264,7 @@ void attachPeer(const std::string& adapter, unsigned port, const LinkPeer& peer,
     std::lock_guard<std::mutex> lock(r.mutex);
     r.peers[{adapter, port}] = p;
     wire::g_peers = int(r.peers.size());
+    wire::cablesChanged();
 }
 
 void detachPeer(const std::string& adapter, unsigned port) {
@@ -261,6 +272,7 @@ void detachPeer(const std::string& adapter, unsigned port) {
     std::lock_guard<std::mutex> lock(r.mutex);
     r.peers.erase({adapter, port});
     wire::g_peers = int(r.peers.size());
+    wire::cablesChanged();
 }
 
 void peerSend(const std::string& adapter, unsigned port, std::vector<uint8_t> frame) {

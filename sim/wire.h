@@ -30,8 +30,15 @@ struct FarEnd {
     bool wrapped = false;
 };
 FarEnd farEnd(AdapterModel& m, unsigned port);
-// The port's own line offer, for the far ends that read it.
-void publish(MacModel& mac, unsigned port, const LineOffer& offer);
+// The port's own line offer, for the far ends that read it; true when it
+// changed (the cables' generation counts one up).
+bool publish(MacModel& mac, unsigned port, const LineOffer& offer);
+// Counts up whenever what a far end offers may have changed: an offer
+// published, a station attached or gone, a test peer attached or detached,
+// a cable re-plugged. The ports' links settle again when it moves.
+uint64_t generation();
+// A port's cable was changed (re-plugged): every link settles again.
+void cablesChanged();
 // A frame leaves the port on its cable (FCS included).
 void send(AdapterModel& m, unsigned port, std::vector<uint8_t>&& frame);
 // Frames other adapters and test peers sent to this adapter's ports.

@@ -36,16 +36,19 @@ TEST_F(FastClock, EachOperationAdvancesSimulatedTimeByItsAmount) {
         uint64_t advance;  // expected advance, measured between two readings
     };
     const Step steps[] = {
-        {"reading", [] {}, 0},
-        {"sleep of ten minutes", [] { plat::clockSleepUs(600000000ull); }, 600000000ull},
+        {"nothing", [] {}, 0},
+        {"reading", [] { plat::clockNowUs(); }, plat::kTickReadNs},
+        {"peek", [] { plat::clockPeekNs(); }, 0},
+        {"sleep of ten minutes", [] { plat::clockSleepUs(600000000ull); }, 600000000000ull},
         {"sleep of zero", [] { plat::clockSleepUs(0); }, 0},
-        {"spend of 1500 us", [] { plat::clockSpendUs(1500); }, 1500},
+        {"spend of 1500 us", [] { plat::clockSpendUs(1500); }, 1500000},
+        {"spend of 84 ns", [] { plat::clockSpendNs(84); }, 84},
     };
     for (const Step& s : steps) {
-        uint64_t before = plat::clockNowUs();
+        uint64_t before = plat::clockNowNs();
         s.run();
-        uint64_t after = plat::clockNowUs();
-        EXPECT_EQ(after - before, s.advance + plat::kTickReadStepUs) << s.what;
+        uint64_t after = plat::clockNowNs();
+        EXPECT_EQ(after - before, s.advance + plat::kTickReadNs) << s.what;
     }
 }
 
@@ -59,16 +62,41 @@ TEST_F(FastClock, TimeOfDayMovesWithSimulatedTime) {
 }
 
 TEST_F(FastClock, EveryTimeOfDayReadingMovesTimeOn) {
-    // A poll that reads only the time of day must still reach its deadline.
-    int64_t first = plat::clockTimeOfDayUs();
-    int64_t second = plat::clockTimeOfDayUs();
-    EXPECT_EQ(second - first, int64_t(plat::kTickReadStepUs));
+    uint64_t before = plat::clockNowNs();
+    plat::clockTimeOfDayUs();
+    EXPECT_EQ(plat::clockNowNs() - before, 2 * plat::kTickReadNs) << "tick and time-of-day readings share one clock";
+    // A poll that reads only the time of day reaches its deadline after the
+    // readings that fill the wait.
+    const int64_t deadline = plat::clockTimeOfDayUs() + 1000;
+    const int kExpected = int(1000000 / plat::kTickReadNs);
+    int readings = 0;
+    while (plat::clockTimeOfDayUs() < deadline && readings < 10 * kExpected) ++readings;
+    EXPECT_NEAR(readings, kExpected, 1);
+}
+
+TEST_F(FastClock, ListenersRestWhileNoWorkIsPending) {
+    plat::clockAddListener(recordTime, &heard);
     plat::clockNowUs();
-    EXPECT_EQ(plat::clockTimeOfDayUs() - second, int64_t(2 * plat::kTickReadStepUs))
-        << "tick and time-of-day readings share one clock";
+    plat::clockSpendUs(3);
+    EXPECT_TRUE(heard.times.empty()) << "no unit has work: nobody is called";
+    {
+        plat::ClockWork work;
+        work.set(true);
+        work.set(true);  // set twice, counted once
+        plat::clockNowUs();
+        EXPECT_EQ(heard.times.size(), 1u);
+        work.set(false);
+        plat::clockNowUs();
+        EXPECT_EQ(heard.times.size(), 1u) << "the work ended";
+        work.set(true);
+    }
+    plat::clockNowUs();
+    EXPECT_EQ(heard.times.size(), 1u) << "a unit destroyed with work pending ends it";
 }
 
 TEST_F(FastClock, ListenersHearEveryReadingSleepAndSpendWithTheCurrentTime) {
+    plat::ClockWork work;
+    work.set(true);
     plat::clockAddListener(recordTime, &heard);
     uint64_t t1 = plat::clockNowUs();
     plat::clockSleepUs(5000);
@@ -86,26 +114,28 @@ TEST_F(FastClock, ListenersHearEveryReadingSleepAndSpendWithTheCurrentTime) {
 }
 
 TEST_F(FastClock, ListenerReadingTheClockIsNotReentered) {
+    plat::ClockWork work;
+    work.set(true);
     heard.readClockInside = true;
     plat::clockAddListener(recordTime, &heard);
-    uint64_t t = plat::clockNowUs();
+    uint64_t t = plat::clockNowNs();
     ASSERT_EQ(heard.times.size(), 1u);
-    EXPECT_EQ(heard.times[0], t);
+    EXPECT_EQ(heard.times[0], t / 1000);
     // The reading inside the listener still advanced time.
-    EXPECT_EQ(plat::clockNowUs(), t + 2 * plat::kTickReadStepUs);
+    EXPECT_EQ(plat::clockNowNs(), t + 2 * plat::kTickReadNs);
 }
 
 TEST_F(FastClock, ConcurrentReadingsLoseNoStep) {
     constexpr int kThreads = 8;
     constexpr int kReadings = 20000;
-    uint64_t before = plat::clockNowUs();
+    uint64_t before = plat::clockNowNs();
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i)
         threads.emplace_back([] {
             for (int j = 0; j < kReadings; ++j) plat::clockNowUs();
         });
     for (std::thread& t : threads) t.join();
-    EXPECT_EQ(plat::clockNowUs() - before, uint64_t(kThreads * kReadings + 1) * plat::kTickReadStepUs);
+    EXPECT_EQ(plat::clockNowNs() - before, uint64_t(kThreads * kReadings + 1) * plat::kTickReadNs);
 }
 
 TEST_F(FastClock, SwitchingModesKeepsTheClockMonotonic) {

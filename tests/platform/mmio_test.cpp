@@ -85,13 +85,13 @@ TEST_F(MmioTest, AccessesGoToTheirOwnWindowAndAccountBusTime) {
     uint32_t second = plat::mmioMapWindow(100, &other);
     ASSERT_NE(second, 0u);
     plat::clockSetMode(plat::ClockMode::Fast);
-    uint64_t before = plat::clockNowUs();
+    uint64_t before = plat::clockNowNs();
     uint32_t v;
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(plat::mmioRead(base + 8, 4, &v));
         ASSERT_TRUE(plat::mmioWrite(second + 96, 4, 7));
     }
-    EXPECT_EQ(plat::clockNowUs() - before, 6 * plat::kBusAccessUs + plat::kTickReadStepUs);
+    EXPECT_EQ(plat::clockNowNs() - before, 6 * plat::kBusAccessNs + plat::kTickReadNs);
     EXPECT_EQ(regs.log.size(), 3u);
     EXPECT_EQ(other.log.size(), 3u);
     EXPECT_FALSE(plat::mmioWrite(second + 100, 1, 0)) << "a window ends at the size asked, not the page";

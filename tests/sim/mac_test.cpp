@@ -300,7 +300,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"b3 phy loop port B", "gb", 1, Path::PhyLoop, true}),
     [](const auto& i) { return simtest::caseName(i.param.what); });
 
-// The time a frame holds the line follows the rate the MAC is clocked at:
+// The time a frame holds the line follows the rate the MAC is clocked at, to
+// the nanosecond:
 // the MAC FIFO loop runs at the controller's internal rate whatever the port
 // is set to, the GMAC takes its clock from the General Purpose Control speed
 // bits (7 and 3), and an XMAC without a link runs at 1000 Mbit/s.
@@ -327,11 +328,9 @@ TEST_P(LineRate, AFrameTakesItsTimeAtTheMacRate) {
     ASSERT_TRUE(p.send(frameTo(kBroadcast, size)));
     const auto& queue = p.w.model->mac.ports[0].txQueue;
     ASSERT_EQ(queue.size(), 2u);
-    const size_t onLine = size + (c.path == Path::FifoLoop ? 0 : 4) + 20;  // FCS, preamble and gap
-    const double us = double(onLine) * 8 / c.mbps;
-    const uint64_t took = queue[1].doneUs - queue[0].doneUs;
-    EXPECT_GE(double(took), us - 1) << c.what;
-    EXPECT_LE(double(took), us + 1) << c.what;
+    // FCS (the MAC FIFO loop takes as long as the line would), preamble and gap.
+    const uint64_t onLine = size + 4 + 20;
+    EXPECT_EQ(queue[1].doneNs - queue[0].doneNs, onLine * 8 * 1000 / c.mbps) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -724,6 +723,7 @@ TEST_F(Cabled, XmacCountersShowTheLastSnapshot) {
     Port p("xa", 0);
     closeLoop(p, Path::MacLoop);
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(p.send(frameTo(kBroadcast, 100)));
+    p.pump();  // their line time passes: the frames are back
     EXPECT_EQ(xmCounter(p, 0x280), 0u) << "not updated yet";
     p.w.wr(xm(0, 0x200), 2, 0x30);
     EXPECT_EQ(p.w.rd(xm(0, 0x200), 2) & 0x30, 0u) << "the update is done";
@@ -746,6 +746,7 @@ TEST_F(Cabled, GmacCountersLatchTheHighHalfAndClearOnReadWhenAsked) {
     closeLoop(p, Path::MacLoop);
     auto& count = p.w.model->mac.ports[0].gmCount;
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(p.send(frameTo(kBroadcast, 100)));
+    p.pump();  // their line time passes: the frames are back
     EXPECT_EQ(p.w.rd(gm(0, 0x1C8), 2), 2u) << "Broadcast Frames Xmitted OK";
     EXPECT_EQ(p.w.rd(gm(0, 0x108), 2), 2u) << "Broadcast Frames Received OK";
     EXPECT_EQ(p.w.rd(gm(0, 0x108), 2), 2u) << "kept without clear-on-read";
@@ -976,6 +977,7 @@ TEST_F(Cabled, AWrappingCounterShowsInItsEventRegister) {
     g.w.model->mac.ports[0].gmCount[sim::mac::kGmRxBroadcast] = 0xFFFFFFFF;
     g.w.model->mac.ports[0].gmCount[sim::mac::kGmTxBroadcast] = 0xFFFFFFFF;
     ASSERT_TRUE(g.send(frameTo(kBroadcast)));
+    g.pump();  // the frame's line time passes: it is back
     EXPECT_EQ(g.w.rd(gm(0, 0x48), 2), 1u << 1) << "Rx Overflow IRQ: broadcast frames received";
     EXPECT_EQ(g.w.rd(gm(0, 0x44), 2), 1u << 1) << "Tx Overflow IRQ: broadcast frames sent";
     EXPECT_EQ(g.w.rd(gm(0, 0x48), 2), 0u) << "clear on read";
