@@ -194,10 +194,8 @@ void HxTestRun::startAllTestsSlot() {
     runTestSlot();
 }
 
-void HxTestRun::testDone(int result) {
-    HxSubTestView* w = currentWidget();
-    if (!w) return;  // no sub-test of ours is running
-    const bool passed = result == 0;
+// The sub-test's mark and its line in the log.
+void HxTestRun::markResult(HxSubTestView* w, bool passed) {
     if (passed) {
         w->setResultImage(imagePath(kPassedImage));
         // A text the test set for its own result stays.
@@ -205,9 +203,16 @@ void HxTestRun::testDone(int result) {
     } else {
         w->setResultImage(imagePath(kFailedImage));
         w->setResultText(windowText("TEST_CASE_FAILED"));
-        m_allTests = false;
     }
     m_log.logMessage(windowText("TEST_CASE %1 %2").arg(w->testName(), windowText(passed ? "TEST_CASE_PASSED" : "TEST_CASE_FAILED")));
+}
+
+void HxTestRun::testDone(int result) {
+    HxSubTestView* w = currentWidget();
+    if (!w) return;  // no sub-test of ours is running
+    const bool passed = result == 0;
+    markResult(w, passed);
+    if (!passed) m_allTests = false;
     ++m_current;
 
     if (m_cancelPending) {

@@ -187,6 +187,7 @@ signals:
     void testActionTriggered(int testNumber);
 
 private:
+    void markResult(HxSubTestView* w, bool passed);
     struct Entry {
         int number = -1;
         QAction* action = nullptr;

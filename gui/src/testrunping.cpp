@@ -13,14 +13,7 @@ void HxTestRun::pingDone(int result) {
     // A cancel has ended the run already; its mark stays.
     if (!w || !m_testRunning) return;
     const bool passed = result == 0;
-    if (passed) {
-        w->setResultImage(imagePath(kPassedImage));
-        if (w->resultText().isEmpty()) w->setResultText(windowText("TEST_CASE_PASSED"));
-    } else {
-        w->setResultImage(imagePath(kFailedImage));
-        w->setResultText(windowText("TEST_CASE_FAILED"));
-    }
-    m_log.logMessage(windowText("TEST_CASE %1 %2").arg(w->testName(), windowText(passed ? "TEST_CASE_PASSED" : "TEST_CASE_FAILED")));
+    markResult(w, passed);
     showLoopCount();
     if (passed && m_w.loopInfinite && m_w.loopInfinite->isChecked()) {
         // The next pass sends to the same destination, without the dialog.

@@ -29,21 +29,13 @@ const QColor kGreen(0, 255, 0);
 // The run directory's machine with `change` applied to its first adapter
 // (the one the program selects at start), booted by the program.
 void bootChangedFirstAdapter(const QTemporaryDir& dir, const std::function<void(QJsonObject&)>& change) {
-    QFile in(QStringLiteral(NP_RUN_DIR "/machine.json"));
-    QVERIFY(in.open(QIODevice::ReadOnly));
-    QJsonObject machine = QJsonDocument::fromJson(in.readAll()).object();
-    QJsonArray adapters = machine["adapters"].toArray();
-    QJsonObject first = adapters[0].toObject();
-    change(first);
-    adapters[0] = first;
-    machine["adapters"] = adapters;
-    const QString path = dir.filePath(QStringLiteral("machine.json"));
-    QFile out(path);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(QJsonDocument(machine).toJson());
-    qputenv("NICPROBE_MACHINE", QFile::encodeName(path));
-    qputenv("NICPROBE_STATE_DIR", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
-    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("state"))));
+    bootChangedMachine(dir, [&](QJsonObject& machine) {
+        QJsonArray adapters = machine["adapters"].toArray();
+        QJsonObject first = adapters[0].toObject();
+        change(first);
+        adapters[0] = first;
+        machine["adapters"] = adapters;
+    });
 }
 
 QColor background(QLabel* l) { return l->palette().color(QPalette::Window); }

@@ -6,6 +6,9 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QTemporaryDir>
+#include <QJsonObject>
+#include <QJsonDocument>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +29,26 @@
 #include "testrun.h"
 
 namespace scripted {
+
+// Writes the run directory's machine with `change` applied into `dir` and
+// makes the program boot it.
+inline void bootChangedMachine(const QTemporaryDir& dir, const std::function<void(QJsonObject&)>& change) {
+    QFile in(QStringLiteral(NP_RUN_DIR "/machine.json"));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QJsonObject machine = QJsonDocument::fromJson(in.readAll()).object();
+    QVERIFY(!machine.isEmpty());
+    change(machine);
+    const QString path = dir.filePath(QStringLiteral("machine.json"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(QJsonDocument(machine).toJson());
+    qputenv("NICPROBE_MACHINE", QFile::encodeName(path));
+    // A fresh state directory: what an earlier boot of this process wrote
+    // (the VPD EEPROM, the flash) would outlive the changed description.
+    qputenv("NICPROBE_STATE_DIR", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("state"))));
+}
+
 
 // The user's answer to a box whose text contains `text`: the button to click.
 struct Answer {
