@@ -182,10 +182,16 @@ int HxDgFlashPromTest(HxDgAdapterContext* ctx) {
         errorNumber(ctx, HXFLASH_NOT_USABLE);
         return HXFLASH_NOT_USABLE;
     }
+    // A cancel before the pattern pass changes nothing; one during it ends
+    // the pass, and the restore always runs to its end: the board keeps its
+    // contents.
+    if (g_HxDg.CancelFlag.load() != 0) return 0;
     uint8_t* pattern = saved + patternAt;
     HxDgFillPattern(pattern, size);
     HxDgPrint(ctx, ".");
+    g_HxFlash.cancellable = true;
     int result = HxDgFlashProgram(ctx, pattern);
+    g_HxFlash.cancellable = false;
     HxDgPrint(ctx, ".");
     int restore = HxDgFlashProgram(ctx, saved);
     HxDgPrint(ctx, ".");

@@ -262,7 +262,9 @@ int circulate(Run& r) {
     HxDgAdapterContext* ctx = r.ctx;
     uint32_t outstanding = r.credit * (r.allPorts && r.last > r.first ? 2 : 1);
     bool stopping = false;
-    const uint32_t deadline = HxDgOsTimeSec() + HxDgParaGet("LoopSec");
+    // In 64 bits: LoopSec 0xFFFFFFFF runs until cancelled instead of wrapping
+    // to a deadline before now.
+    const uint64_t deadline = uint64_t(HxDgOsTimeSec()) + HxDgParaGet("LoopSec");
     HxDgTimer(ctx, kNoStatusTimer, kNoStatusSec);
     for (;;) {
         if (HxDgOsTimeSec() >= deadline) stopping = true;

@@ -1,4 +1,6 @@
 // The five software deadline timers on the engine clock.
+#include <cstdint>
+
 #include "engine/hxdgctx.h"
 #include "engine/hxdgos.h"
 #include "engine/hxdgutil.h"
@@ -8,7 +10,11 @@ int HxDgTimer(HxDgAdapterContext* ctx, int32_t slot, uint32_t seconds) {
     uint32_t now = HxDgOsTicks(ctx);
     uint32_t& deadline = g_HxDg.Timers.Deadline[slot];
     if (seconds != 0) {
-        deadline = now + seconds * kHxDgTicksPerSecond;
+        // In 64 bits, kept to the last tick: a time longer than the clock
+        // counts (up to 0xFFFFFFFF seconds) never runs out, where the 32-bit
+        // sum wrapped into a deadline that had passed already.
+        const uint64_t due = uint64_t(now) + uint64_t(seconds) * kHxDgTicksPerSecond;
+        deadline = due > UINT32_MAX ? UINT32_MAX : uint32_t(due);
         return 0;
     }
     return deadline <= now ? 1 : 0;

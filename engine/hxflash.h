@@ -47,6 +47,9 @@ struct HxFlashState {
     int32_t spiIndex;  // row of the SPI device table, -1 none
     uint16_t spiId;    // the identifier read at detection
     bool quiet;
+    // Test 801's pattern pass: the SPI part's ready wait gives up on a cancel
+    // (never while the board's own contents are written).
+    bool cancellable;
 };
 extern HxFlashState g_HxFlash;
 

@@ -71,13 +71,16 @@ bool command(uint32_t c) {
 }
 
 // Repeats the status read until the part's write-in-progress bit is clear,
-// all within one deadline.
+// all within one deadline. Every erase and program waits here, so this is
+// where a cancellable pass stops: the part may still be busy, and the next
+// wait (of the restore) lets it finish.
 bool waitReady() {
     HxFwTimer(kWaitSeconds);
     for (;;) {
         issue(kReadStatus);
         if (!busyWait()) return false;
         if (!(HxFwRead32(kSpiControl) & kStatusBusy)) return true;
+        if (g_HxFlash.cancellable && g_HxDg.CancelFlag.load() != 0) return false;
         if (timedOut()) return false;
     }
 }

@@ -1,13 +1,17 @@
 // The register map of the GMAC chips 0xB0-0xB2: descriptor rings, one RAM
-// interface to up to 64 KB of buffer RAM (addresses of 13 bits in quad
+// interface to up to 128 KB of buffer RAM (addresses of 14 bits in quad
 // words), the ports' GMAC link registers, the configuration mirror at 0x0380.
+//
+// 128 KB is the RAM that "EPROM Byte 0" 0 stands for, and a two-port board
+// lays both ports' queues out in it one after the other: port B's queues lie
+// above 64 KB, so 13 bits would fold them onto port A's.
 #pragma once
 #include "regmap/blocks.h"
 #include "regmap/macs.h"
 
 namespace regmap {
 
-inline constexpr uint32_t kGmacRamAddressBits = 0x00001FFF;
+inline constexpr uint32_t kGmacRamAddressBits = 0x00003FFF;
 
 inline constexpr Row kGmacRows[] = {
     {0x180, 4, 0, kGmacRamAddressBits, Kind::Plain, "RAM address"},

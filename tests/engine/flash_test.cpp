@@ -1,5 +1,7 @@
 // The flash PROM: detection per family, the save, load and erase exports
 // against the persisted contents, test 801, the faults and refused input.
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -228,3 +230,70 @@ TEST_F(Flash, NothingSelectedIsNoUsableFlash) {
     EXPECT_EQ(HxDgSaveFProm(buffer.data(), &size, &callbacks), HXDG_INIT_FPROM_FAILED);
     EXPECT_EQ(HxDgEraseFProm(&callbacks), HXDG_INIT_FPROM_FAILED);
 }
+
+// Test 801 on an SPI board cancelled at each of its phases: before anything
+// is written it stops at once; in the pattern pass the part's wait gives up
+// and the saved contents go back; the restore itself runs to its end. The
+// run answers -1 and the board keeps its contents every time.
+namespace {
+
+struct CancelCase {
+    const char* what;
+    const char* text;  // the cancel is pressed when the run prints this...
+    int occurrence;    // ...for the n-th time
+    size_t programmings, verifications;  // the passes the run makes in all
+};
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.what; }
+
+const CancelCase* g_cancel = nullptr;
+int g_seen = 0;
+std::string g_runText;
+int cancelAtText(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    g_runText += text;
+    if (g_cancel && std::strstr(text, g_cancel->text) && ++g_seen == g_cancel->occurrence) HxDgTestCancel();
+    return n;
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+const CancelCase kCancels[] = {
+    {"DuringTheRead", "Reading data from FLASH", 1, 0, 0},
+    {"AtThePatternPass", "\nStarting FLASH programming", 1, 2, 1},
+    {"DuringTheRestore", "\nStarting FLASH programming", 2, 2, 2},
+};
+
+class FlashCancel : public Flash, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(FlashCancel, Test801StopsAndKeepsTheContents) {
+    const CancelCase& c = GetParam();
+    const std::vector<uint8_t> planted = imageOf(11, kS1.size);
+    plant(kS1, planted);
+    ASSERT_TRUE(select(kS1));
+    HxDgCallbacks cancelling = callbacks;
+    cancelling.Print = cancelAtText;
+    g_cancel = &c;
+    g_seen = 0;
+    g_runText.clear();
+    const HxDgRunOptions options{1, 0};
+    const int result = HxDgCoreDispatch(801, &options, &cancelling);
+    g_cancel = nullptr;
+    EXPECT_EQ(result, HXDG_TEST_CANCELLED) << g_runText;
+    EXPECT_EQ(count(g_runText, "Starting FLASH programming"), c.programmings) << g_runText;
+    EXPECT_EQ(count(g_runText, "Starting FLASH verifying"), c.verifications) << g_runText;
+    EXPECT_EQ(count(g_runText, "SPI write timeout"), 0u) << "a cancel is no time-out\n" << g_runText;
+    EXPECT_EQ(save(), planted) << "the board keeps its contents";
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, FlashCancel, ::testing::ValuesIn(kCancels),
+                         [](const auto& p) { return std::string(p.param.what); });
+
+}  // namespace

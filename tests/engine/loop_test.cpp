@@ -141,6 +141,9 @@ const RangeCase kRanges[] = {
     {"b2_ring_count_minus_1", desctest::kB2, 101, "LoopDescCnt", 0xFFFFFFFFu, "Now start for 1 seconds"},
     {"g0_ring_count_600", desctest::kG0, 103, "LoopDescCnt", 600, "Now start for 1 seconds"},
     {"x2_zero_seconds", desctest::kX2, 101, "LoopSec", 0, "Now start for 0 seconds"},
+    {"x2_one_tx_queue", desctest::kX2, 102, "LoopDualTx", 0, "Use Tx async queue"},
+    {"b2_one_tx_queue", desctest::kB2, 102, "LoopDualTx", 0, "Use Tx async queue"},
+    {"g0_one_tx_queue", desctest::kG0, 102, "LoopDualTx", 0, "Use Tx async queue"},
 };
 
 int g_exitCode = 0;
@@ -163,7 +166,7 @@ TEST_P(LoopRange, KeepsToWhatExistsAndPasses) {
     EXPECT_EQ(result, 0) << tail(enginetest::g_printed);
     EXPECT_NE(enginetest::g_printed.find(c.printed), std::string::npos) << tail(enginetest::g_printed);
     EXPECT_EQ(enginetest::g_printed.find("Use 16 buffers"), std::string::npos) << "one buffer past the 15";
-    if (c.value == 0) {
+    if (std::string(c.param) == "LoopSec" && c.value == 0) {
         // One round: the credit's frames and the buffers given back for them.
         const size_t at = enginetest::g_printed.find("Packets tried to transmit : ");
         ASSERT_NE(at, std::string::npos);

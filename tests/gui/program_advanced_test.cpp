@@ -1,7 +1,8 @@
 // The advanced mode of the whole program on the simulated machine with the
 // real engine: commands typed into the command line, scripts run and
 // cancelled from the File menu, the monitor page's start, and the
-// connectivity test against the adapter's own host. A scripted user answers
+// connectivity test against the adapter's own host and against a host made
+// silent in a network namespace of the test's own. A scripted user answers
 // every box; the connectivity dialog is filled in as a person would. The
 // advanced page with its output and the dialog are written as pictures to
 // build*/screenshots/.
@@ -15,7 +16,14 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "commandline.h"
 #include "contestdlg.h"
@@ -70,6 +78,88 @@ User::Step openScript(const QString& path) {
         w.form().fileOpenAction->trigger();
         return true;
     };
+}
+
+// The user's part in the connectivity dialog once it shows: notes the fixed
+// (network) fields, pictures the dialog when `picture` is given, types the
+// rest of `destination` and clicks OK.
+struct DialogHand {
+    QString destination;
+    QString picture;
+    QStringList fixedFields;
+    bool saved = false;
+    QTimer timer;
+
+    DialogHand() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<ConTestDlgImpl*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            timer.stop();
+            for (int k = 1; k <= 4; ++k)
+                if (dialog->ipEdit(k)->isReadOnly()) fixedFields << dialog->ipEdit(k)->text();
+            if (!picture.isEmpty()) saved = dialog->grab().save(picture);
+            const QStringList octets = destination.split('.');
+            for (int k = 1; k <= 4; ++k) {
+                QLineEdit* edit = dialog->ipEdit(k);
+                if (edit->isReadOnly()) continue;
+                edit->clear();
+                QTest::keyClicks(edit, octets.value(k - 1));
+            }
+            QTest::mouseClick(dialog->form().buttonOk, Qt::LeftButton);
+        });
+        timer.start(20);
+    }
+};
+
+// What the connectivity test left on the test page and in the log.
+struct ConnectivityRun {
+    QString result;
+    int progress = -1;
+    QStringList log;
+};
+
+// Presses the Connectivity test button, then waits for its sub-test's result.
+QVector<User::Step> connectivitySteps(ConnectivityRun& run) {
+    return {
+        [](HxDiagMainWindow& w) {
+            QTest::mouseClick(w.form().ConnectivityTestBtn, Qt::LeftButton);
+            return true;
+        },
+        [&run](HxDiagMainWindow& w) {
+            if (!idle(w) || w.subTest(0)->resultText().isEmpty()) return false;
+            run.result = w.subTest(0)->resultText();
+            run.progress = w.subTest(0)->progress();
+            run.log = logLines(w);
+            return true;
+        },
+        exitFromMenu(),
+    };
+}
+
+QString adapterAddress() {
+    char isStatic = 0;
+    return QString::fromLatin1(engine().GetIPAddress(0, &isStatic));
+}
+
+// Brings this namespace's loopback interface up (a new network namespace
+// starts with it down).
+bool loopbackUp(QString* why) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool ok = fd >= 0 && ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags = short(request.ifr_flags | IFF_UP);
+    ok = ok && ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+    if (!ok) *why = QString::fromLocal8Bit(strerror(errno));
+    if (fd >= 0) close(fd);
+    return ok;
+}
+
+// Makes this namespace ignore echo requests (the setting is the namespace's
+// own: the machine's other namespaces keep answering).
+bool ignoreEchoRequests() {
+    QFile f("/proc/sys/net/ipv4/icmp_echo_ignore_all");
+    return f.open(QIODevice::WriteOnly) && f.write("1\n") == 2;
 }
 
 }  // namespace
@@ -234,57 +324,68 @@ private slots:
         close(raw >= 0 ? raw : datagram);
         User user;
         user.answers = {{kUnsavedLog, "No"}};
-        QString source, result;
-        QStringList fixedFields, log;
-        int progress = -1;
-        bool dialogSaved = false;
-        QTimer dialogHand;
-        QObject::connect(&dialogHand, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<ConTestDlgImpl*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible()) return;
-            dialogHand.stop();
-            for (int k = 1; k <= 4; ++k)
-                if (dialog->ipEdit(k)->isReadOnly()) fixedFields << dialog->ipEdit(k)->text();
-            dialogSaved = dialog->grab().save(screenshotDir() + "/ConnectivityTestDlg.png");
-            const QStringList octets = source.split('.');
-            for (int k = 1; k <= 4; ++k) {
-                QLineEdit* edit = dialog->ipEdit(k);
-                if (edit->isReadOnly()) continue;
-                edit->clear();
-                QTest::keyClicks(edit, octets[k - 1]);
-            }
-            QTest::mouseClick(dialog->form().buttonOk, Qt::LeftButton);
-        });
-        dialogHand.start(20);
-        user.steps = {
-            [&](HxDiagMainWindow& w) {
-                if (!started(w)) return false;
-                char isStatic = 0;
-                source = QString::fromLatin1(engine().GetIPAddress(0, &isStatic));
-                return true;
-            },
-            [](HxDiagMainWindow& w) {
-                QTest::mouseClick(w.form().ConnectivityTestBtn, Qt::LeftButton);
-                return true;
-            },
-            [&](HxDiagMainWindow& w) {
-                if (!idle(w) || w.subTest(0)->resultText().isEmpty()) return false;
-                result = w.subTest(0)->resultText();
-                progress = w.subTest(0)->progress();
-                log = logLines(w);
-                return true;
-            },
-            exitFromMenu(),
-        };
+        QString source;
+        DialogHand hand;
+        hand.picture = screenshotDir() + "/ConnectivityTestDlg.png";
+        ConnectivityRun run;
+        user.steps = {[&](HxDiagMainWindow& w) {
+            if (!started(w)) return false;
+            source = adapterAddress();
+            hand.destination = source;
+            return true;
+        }};
+        user.steps += connectivitySteps(run);
         QCOMPARE(runProgram(), 0);
         QVERIFY(user.finished());
         QVERIFY2(source.startsWith("127."), qPrintable(source));
-        QVERIFY(dialogSaved);
-        QCOMPARE(fixedFields, QStringList{"127"});  // the machine's mask is 255.0.0.0
-        QCOMPARE(result, QString("Passed"));
-        QCOMPARE(progress, 100);
-        QVERIFY2(log.filter("Connectivity test started for").size() == 1, qPrintable(log.join(" | ")));
-        QVERIFY2(log.filter("Passed").size() >= 1, qPrintable(log.join('\n')));
+        QVERIFY(hand.saved);
+        QCOMPARE(hand.fixedFields, QStringList{"127"});  // the machine's mask is 255.0.0.0
+        QCOMPARE(run.result, QString("Passed"));
+        QCOMPARE(run.progress, 100);
+        QVERIFY2(run.log.filter("Connectivity test started for").size() == 1, qPrintable(run.log.join(" | ")));
+        QVERIFY2(run.log.filter("Passed").size() >= 1, qPrintable(run.log.join('\n')));
+    }
+
+    // The same test against an address that does not answer: this process
+    // moves into a network namespace of its own, where the adapter's 127.x
+    // address answers until the namespace ignores echo requests. The test
+    // then fails clearly: the box says the host did not answer, the log says
+    // why and the test page shows the failure.
+    void connectivityTestFailsClearlyAgainstASilentHost() {
+        if (geteuid() != 0) QSKIP("needs root (CAP_NET_ADMIN, CAP_NET_RAW) for a network namespace of its own");
+        if (unshare(CLONE_NEWNET) != 0) QSKIP(qPrintable(QStringLiteral("unshare: %1").arg(strerror(errno))));
+        QString why;
+        QVERIFY2(loopbackUp(&why), qPrintable(why));
+        User user;
+        user.answers = {{"did not answer", "OK"}, {kUnsavedLog, "No"}};
+        QString source;
+        QStringList pingReports;
+        int answeredBefore = -1, answeredAfter = 0;
+        DialogHand hand;
+        ConnectivityRun run;
+        user.steps = {[&](HxDiagMainWindow& w) {
+            if (!started(w)) return false;
+            source = adapterAddress();
+            hand.destination = source;
+            auto report = [&](const std::string& t) { pingReports << QString::fromStdString(t); };
+            const QByteArray a = source.toLatin1();
+            answeredBefore = hx::ping(a.constData(), a.constData(), 1000, report);
+            if (!ignoreEchoRequests()) return true;  // answeredAfter stays 0: a failure below
+            answeredAfter = hx::ping(a.constData(), a.constData(), 1000, report);
+            return true;
+        }};
+        user.steps += connectivitySteps(run);
+        QCOMPARE(runProgram(), 0);
+        QVERIFY(user.finished());
+        QVERIFY2(source.startsWith("127."), qPrintable(source));
+        QVERIFY2(answeredBefore >= 0, qPrintable("the address answers before it is made silent: " + pingReports.join(", ")));
+        QCOMPARE(answeredAfter, int(hx::kPingTimedOut));
+        QCOMPARE(run.result, QString("Failed"));
+        QVERIFY2(user.boxes.filter("The remote host did not answer").size() == 1, qPrintable(user.boxes.join(" | ")));
+        QVERIFY2(run.log.filter("Connectivity test started for").size() == 1, qPrintable(run.log.join(" | ")));
+        QVERIFY2(run.log.filter("timed out.").size() == 1, qPrintable(run.log.join('\n')));
+        QVERIFY2(run.log.filter("Failed").size() >= 1, qPrintable(run.log.join('\n')));
+        QVERIFY2(run.log.filter("Passed").isEmpty(), qPrintable(run.log.join('\n')));
     }
 };
 

@@ -28,11 +28,11 @@ const Case kCases[] = {
     {"XMAC IRQ mask stores every bit", "x1", 0x00C, 4, {0xA5A5A5A5}, 0xA5A5A5A5},
     {"second-generation interrupt mask stores every bit", "p1", 0x00C, 4, {0x5A5A5A5A}, 0x5A5A5A5A},
     {"XMAC RAM address has 19 bits", "x1", 0x180, 4, {0xFFFFFFFF}, 0x0007FFFF},
-    {"GMAC RAM address has 13 bits", "g1", 0x180, 4, {0xFFFFFFFF}, 0x00001FFF},
+    {"GMAC RAM address has 14 bits (128 KB)", "g1", 0x180, 4, {0xFFFFFFFF}, 0x00003FFF},
     {"second RAM interface address has 14 bits", "p1", 0x1C0, 4, {0xFFFFFFFF}, 0x00003FFF},
     {"receive queue flag register has 10 bits", "g1", 0x438, 4, {0xFFFFFFFF}, 0x000003FF},
     {"transmit queue 0x280 flag register", "x1", 0x6B8, 4, {0xFFFFFFFF}, 0x000003FF},
-    {"GMAC RAM buffer start is a RAM address", "g1", 0x800, 4, {0xFFFFFFFF}, 0x00001FFF},
+    {"GMAC RAM buffer start is a RAM address", "g1", 0x800, 4, {0xFFFFFFFF}, 0x00003FFF},
     {"XMAC RAM buffer end of queue 0x280", "x1", 0xA84, 4, {0xFFFFFFFF}, 0x0007FFFF},
     {"a byte write changes one byte of a plain register", "g1", 0x00D, 1, {0x77}, 0x77},
     // read-only
