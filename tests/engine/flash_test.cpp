@@ -1,9 +1,15 @@
 // The flash PROM: detection per family, the save, load and erase exports
 // against the persisted contents, test 801, the faults and refused input.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "engine/hxflash.h"
 #include "enginetest.h"
@@ -382,3 +388,36 @@ TEST_F(Flash, SectorProtectReadsTheSectorsByteAndLeavesThePartReading) {
     ASSERT_EQ(HxDgFlashInit(ctx), 0);
     EXPECT_EQ(HxFlashSectorProtect(0), 0);
 }
+
+// A process killed anywhere within a load leaves the flash's state file
+// with the old contents or the new ones, never a mix or the erased part
+// between them: the kills are spread over the time a whole load takes.
+class FlashKills : public Flash, public ::testing::WithParamInterface<const Board*> {};
+
+TEST_P(FlashKills, LeaveTheOldOrTheNewContents) {
+    const Board& b = *GetParam();
+    const std::vector<uint8_t> old = imageOf(20, b.size), fresh = imageOf(21, b.size);
+    auto loading = [&] { return select(b) ? load(fresh) : 99; };
+    plant(b, old);
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_EQ(inChild(loading), HXDG_EVERYTHING_OK);
+    const auto whole = std::chrono::steady_clock::now() - begin;
+    ASSERT_EQ(stateFile(b), fresh);
+    constexpr int kTries = 10;
+    for (int i = 0; i < kTries; ++i) {
+        plant(b, old);
+        std::fflush(nullptr);
+        pid_t child = fork();
+        if (child == 0) {
+            loading();
+            _exit(0);
+        }
+        std::this_thread::sleep_for(whole * i / kTries);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        const std::vector<uint8_t> left = stateFile(b);
+        EXPECT_TRUE(left == old || left == fresh) << "killed at " << i << "/" << kTries << " of the load";
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Boards, FlashKills,
+                         ::testing::Values(&board("p1"), &board("p3"), &board("l1"), &board("s1")), nameOf);
