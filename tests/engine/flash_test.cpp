@@ -57,6 +57,9 @@ TEST_F(Flash, DetectionFindsEachFamilysPart) {
         }
     }
     EXPECT_NE(enginetest::g_printed.find("FLASH-Device: 'AMD' (01) 'Am29F010' (20)"), std::string::npos);
+    EXPECT_NE(enginetest::g_printed.find("FLASH-Device: 'Intel' (89) 'iN28F010' (B4)"), std::string::npos);
+    EXPECT_NE(enginetest::g_printed.find("FLASH-Device: SPI\nROM Base: 0   Max.Pages: 131072   Max.Addr: 1\n"),
+              std::string::npos);
     EXPECT_NE(enginetest::g_printed.find("Flash Device M25P10 found"), std::string::npos);
     EXPECT_NE(enginetest::g_printed.find("Flash EEPROM not found\n"), std::string::npos);
     EXPECT_NE(enginetest::g_printed.find("\nNo SPI flash found !\n"), std::string::npos);
@@ -92,22 +95,19 @@ TEST_P(FlashBoards, DISABLED_AfterTheRestart) {
     EXPECT_EQ(save(), imageOf(100 + b.device, b.size));
 }
 
-// An erase is kept without a read after it: when its process ends, and
-// when the machine is replaced (a load is written out once, at its verify,
-// so an erase cannot be written out the moment it finishes).
+// An erase is kept without a read after it, once the engine lets go of the
+// adapter (a load is written out once, at its verify, so an erase cannot be
+// written out the moment it finishes: a program may follow).
 TEST_P(FlashBoards, EraseLeavesEveryByteAtFF) {
     const Board& b = *GetParam();
     const std::vector<uint8_t> erased(b.size, 0xFF);
     plant(b, imageOf(b.device, b.size));
-    EXPECT_EQ(inChild([&] { return select(b) ? HxDgEraseFProm(&callbacks) : 99; }), HXDG_EVERYTHING_OK);
-    EXPECT_EQ(stateFile(b), erased) << "the erase of a process that ended";
-    plant(b, imageOf(b.device, b.size));
     ASSERT_TRUE(select(b));
     ASSERT_EQ(HxDgEraseFProm(&callbacks), HXDG_EVERYTHING_OK);
     EXPECT_EQ(save(), erased);
+    EXPECT_EQ(stateFile(b), imageOf(b.device, b.size)) << "nothing written while a program may follow";
     stop();
-    reboot();
-    EXPECT_EQ(stateFile(b), erased) << "the erase of a machine replaced";
+    EXPECT_EQ(stateFile(b), erased) << "the engine let go of the adapter";
 }
 
 // A short image rewrites the start; the rest keeps what the flash held.

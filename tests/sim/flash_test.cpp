@@ -3,6 +3,12 @@
 // behind the SPI controller and behind the loader of chips 0xB1/0xB2, their
 // timing on the platform clock, persistence and faults.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <fstream>
 #include <iterator>
@@ -247,6 +253,44 @@ TEST_F(FlashModel, ContentsPersistAcrossABoot) {
     Spi again = spi("a");
     again.opcodes(0x15, 0x52, 0x62);
     EXPECT_EQ(again.read(0x100), 0xA5A5A5A5u);
+}
+
+// An erase no read follows is written out when the machine is replaced and
+// when the process ends normally; a killed process leaves the old contents.
+TEST_F(FlashModel, EraseOnItsOwnIsWrittenAtReplacementOrNormalEnd) {
+    const std::string erased(131072, '\xFF');
+    auto eraseChip = [] {
+        Spi f{simtest::window("a")};
+        f.opcodes(0x15, 0x52, 0x62);
+        f.command(0xC);
+        f.command(0xF);
+        f.waitReady();
+    };
+    auto programmed = [&] {
+        Spi f = spi("a");
+        f.opcodes(0x15, 0x52, 0x62);
+        f.program(0x100, 0);
+        f.read(0);
+        return stateFile("a");
+    };
+    const std::string before = programmed();
+    ASSERT_NE(before, erased);
+    eraseChip();
+    EXPECT_EQ(stateFile("a"), before) << "nothing written while a program may follow";
+    simtest::boot(kFlashMachine);
+    EXPECT_EQ(stateFile("a"), erased) << "the machine was replaced";
+    for (bool killed : {false, true}) {
+        const std::string old = programmed();
+        std::fflush(nullptr);
+        pid_t child = fork();
+        if (child == 0) {
+            eraseChip();
+            if (killed) kill(getpid(), SIGKILL);
+            std::exit(0);
+        }
+        ASSERT_EQ(waitpid(child, nullptr, 0), child);
+        EXPECT_EQ(stateFile("a"), killed ? old : erased) << (killed ? "killed" : "ended");
+    }
 }
 
 // ---- The loader of chips 0xB1/0xB2 ------------------------------------------
