@@ -44,6 +44,8 @@ uint32_t HxFwRead32(uint32_t offset) { return HxRd32(fw(), offset & 0x3FFF); }
 void HxFwWrite32(uint32_t offset, uint32_t value) { HxWr32(fw(), offset & 0x3FFF, value); }
 uint16_t HxFwRead16(uint32_t offset) { return HxRd16(fw(), offset & 0x3FFF); }
 uint8_t HxFwRead8(uint32_t offset) { return HxRd8(fw(), offset & 0x3FFF); }
+void HxFwWrite16(uint32_t offset, uint16_t value) { HxWr16(fw(), offset & 0x3FFF, value); }
+void HxFwWrite8(uint32_t offset, uint8_t value) { HxWr8(fw(), offset & 0x3FFF, value); }
 int HxFwTimer(uint32_t seconds) { return HxDgTimer(g_HxFlash.ctx, 0, seconds); }
 
 // Without a selected adapter nothing is touched. The image must fit the
@@ -105,13 +107,21 @@ int HxDgFlashProgram(HxDgAdapterContext* ctx, const uint8_t* image) {
     return HXFLASH_VERIFY_FAILED;
 }
 
-// The flash is read into the DMA area first, so that a failed read leaves
-// the caller's buffer untouched. The buffer holds the largest image.
+// *size tells the buffer's size on entry and the flash's on return. The
+// flash is read into the DMA area first, so that a failed read leaves the
+// caller's buffer untouched, and a buffer smaller than the flash is
+// refused before anything is copied.
 int32_t HxDgFlashSaveBody(HxDgAdapterContext* ctx, uint8_t* buffer, uint32_t* size) {
+    const uint32_t room = size ? *size : 0;
     if (size) *size = 0;
     if (!buffer || !size) return HXDG_NULL_POINTER;
     HxDgProgress(ctx, 0);
     if (HxDgFlashInit(ctx)) return HXDG_INIT_FPROM_FAILED;
+    if (HxFlashSize() > room) {
+        HxDgPrint(ctx, "Buffer of %lu bytes is too small for the flash of %lu bytes\n", (unsigned long)room,
+                  (unsigned long)HxFlashSize());
+        return HXDG_FPROM_ACCESS_FAILED;
+    }
     if (HxFlashRead(dmaArea(ctx))) return HXDG_FPROM_ACCESS_FAILED;
     std::memcpy(buffer, dmaArea(ctx), HxFlashSize());
     *size = HxFlashSize();
@@ -133,7 +143,7 @@ int32_t HxDgFlashLoadBody(HxDgAdapterContext* ctx, const uint8_t* image, uint32_
     }
     if (int r = HxFlashRead(dmaArea(ctx))) {
         HxDgPrint(ctx, "E%03u: read aborted\n", unsigned(r));
-        return HXDG_FPROM_ACCESS_FAILED;
+        return r;
     }
     HxDgProgress(ctx, 33);
     std::memcpy(dmaArea(ctx), image, length);

@@ -46,6 +46,7 @@ struct HxFlashState {
     uint32_t erasePulses, programRetries, maxRetries;
     int32_t spiIndex;  // row of the SPI device table, -1 none
     uint16_t spiId;    // the identifier read at detection
+    uint8_t chip;      // the chip id read at detection
     bool quiet;
     // Test 801's pattern pass: the SPI part's ready wait gives up on a cancel
     // (never while the board's own contents are written).
@@ -67,6 +68,8 @@ uint32_t HxFwRead32(uint32_t offset);
 void HxFwWrite32(uint32_t offset, uint32_t value);
 uint16_t HxFwRead16(uint32_t offset);
 uint8_t HxFwRead8(uint32_t offset);
+void HxFwWrite16(uint32_t offset, uint16_t value);
+void HxFwWrite8(uint32_t offset, uint8_t value);
 // Timer slot 0: seconds != 0 arms it; 0 answers 1 once it has run out.
 int HxFwTimer(uint32_t seconds);
 // Print of the flash's adapter, silent while the listing probes the flash.
@@ -82,6 +85,8 @@ int HxFlashErase();
 int HxFlashWrite(const uint8_t* image);
 int HxFlashRead(uint8_t* buffer);
 int HxFlashVerify(const uint8_t* image);
+// The protection byte of the sector holding `address` (JEDEC parts), else 0.
+int HxFlashSectorProtect(uint32_t address);
 
 // ---- the SPI driver (hxspi.cpp)
 int HxSpiDetect(uint32_t* size);
@@ -89,6 +94,9 @@ int HxSpiIdentify();
 int HxSpiErase(uint32_t start, uint32_t length);
 enum HxSpiMode { HXSPI_READ = 1, HXSPI_VERIFY = 2, HXSPI_WRITE = 3 };
 int HxSpiAccess(uint8_t* buffer, uint32_t start, uint32_t length, int mode);
+// Read-modify-write of a range: 0; 1 read failed (or a range it cannot
+// take); 7 erase failed; 8 write failed; 51 no memory for the scratch copy.
+int HxSpiRewrite(const uint8_t* data, uint32_t address, uint32_t length);
 
 // ---- the operations (hxdgflsh.cpp)
 int HxDgFlashInit(HxDgAdapterContext* ctx);

@@ -3,6 +3,10 @@
 // 0xB1 and 0xB2 (and older chips with a wide "Flash-Prom Address") reach
 // their SPI flash through the built-in loader instead. Every wait on the
 // controller or the part is bounded by timer slot 0 (5 s).
+#include <cstring>
+#include <memory>
+#include <new>
+
 #include "engine/hxflash.h"
 #include "engine/hxgeregs.h"
 
@@ -40,6 +44,25 @@ enum Command : uint32_t { kRead = 0x9, kReadId = 0xA, kReadStatus = 0xB, kWriteE
 constexpr uint32_t kWaitSeconds = 5;
 constexpr uint32_t kFlashAddressReg = 0x0120;
 constexpr uint32_t kWideAddressBits = 0xFFFE0000;  // bits 17-31
+
+// The built-in loader (type 3): it reaches the SPI flash for the host
+// through the configuration space's VPD data window while "loader control"
+// bit 19 routes the window to it, and erases 32 KB blocks itself.
+constexpr uint32_t kFlashDataReg = 0x0124, kLoaderControl = 0x0128, kTestControl1 = 0x0158;
+constexpr uint32_t kWindowAddress = 0x03D2, kWindowData = 0x03D4;
+constexpr uint32_t kWindowFlag = 0x8000;
+constexpr uint32_t kLoaderFlashEnd = 0x20000;
+constexpr uint32_t kLoaderBlockShift = 15;  // 32 KB blocks
+constexpr uint32_t kLoaderEraseStart = 0x8000, kLoaderBusy = 0x01;
+constexpr uint32_t kLoaderBlockField = 22;
+// What the loader path sets while it moves data: the loader's flash
+// address and data registers, the window routed to the flash, and the
+// configuration writes opened (Test Control 1).
+constexpr uint32_t kLoaderAddressSetting = 0x0001F800, kLoaderDataSetting = 0xFFFFF000;
+constexpr uint32_t kLoaderWindowOn = 0x00080000;
+constexpr uint8_t kConfigWritesOn = 0x02;
+// Rewrites in place on type 3 are confined to the last 32 KB of the flash.
+constexpr uint32_t kRewriteBase = 0x18000, kRewriteSize = 0x8000;
 
 const SpiDevice* device() {
     return g_HxFlash.spiIndex >= 0 && g_HxFlash.spiIndex < kSpiDeviceCount ? &kSpiDevices[g_HxFlash.spiIndex] : nullptr;
@@ -154,6 +177,97 @@ void dotPer10Percent(uint32_t done, uint32_t length) {
     if (length && (done * 10 / length) != ((done - 4) * 10 / length)) HxFwPrint(".");
 }
 
+// Chips 0xB1/0xB2 take the dword index with its two top bits (the 32 KB
+// block) in the window address's two low bits.
+uint32_t windowIndex(uint32_t i) {
+    if (g_HxFlash.chip != 0xB1 && g_HxFlash.chip != 0xB2) return i;
+    return ((i & 0x1FFF) << 2) | ((i & 0x6000) >> 13);
+}
+
+// Waits within 5 s for the window flag to read `set`.
+bool windowFlag(bool set, const char* timeoutLine, uint32_t offset) {
+    HxFwTimer(kWaitSeconds);
+    while (((HxFwRead16(kWindowAddress) & kWindowFlag) != 0) != set)
+        if (HxFwTimer(0)) {
+            HxFwPrint(timeoutLine, int(kWaitSeconds), (unsigned long)offset);
+            return false;
+        }
+    return true;
+}
+
+int loaderErase(uint32_t start, uint32_t length) {
+    if (uint64_t(start) + length > kLoaderFlashEnd) return 1;
+    if (length == 0) return 0;
+    uint32_t saved = HxFwRead32(kLoaderControl);
+    int r = 0;
+    for (uint32_t block = start >> kLoaderBlockShift; block <= (start + length - 1) >> kLoaderBlockShift; ++block) {
+        HxFwWrite32(kLoaderControl, (block << kLoaderBlockField) | kLoaderEraseStart);
+        HxFwTimer(kWaitSeconds);
+        bool done = true;
+        while (HxFwRead8(kLoaderControl) & kLoaderBusy)
+            if (HxFwTimer(0)) {
+                done = false;
+                break;
+            }
+        if (!done) {
+            HxFwPrint("\nSPI chip erase timeout: %d sec\n", int(kWaitSeconds));
+            r = 1;
+            break;
+        }
+    }
+    HxFwWrite32(kLoaderControl, saved);
+    return r;
+}
+
+// Every dword is first fetched through the window (the flag sets when the
+// loader has it), then compared, copied, or replaced and written back (the
+// flag clears when the loader has programmed it).
+int loaderAccess(uint8_t* buffer, uint32_t start, uint32_t length, int mode) {
+    const uint32_t savedAddress = HxFwRead32(kFlashAddressReg), savedData = HxFwRead32(kFlashDataReg);
+    const uint32_t savedLoader = HxFwRead32(kLoaderControl);
+    const uint8_t savedTest = HxFwRead8(kTestControl1);
+    HxFwWrite32(kFlashAddressReg, kLoaderAddressSetting);
+    HxFwWrite32(kFlashDataReg, kLoaderDataSetting);
+    HxFwWrite32(kLoaderControl, kLoaderWindowOn);
+    HxFwWrite8(kTestControl1, kConfigWritesOn);
+    int r = 0;
+    for (uint32_t n = 0; n < length && r == 0; n += 4) {
+        const uint32_t offset = start + n;
+        const uint32_t index = windowIndex(offset / 4);
+        HxFwWrite16(kWindowAddress, index);
+        if (!windowFlag(true, "\nSPI read timeout: %d sec. Offset:0x%05lx\n", offset)) {
+            r = 1;
+            break;
+        }
+        for (uint32_t k = 0; k < 4; ++k) {
+            uint8_t& want = buffer[n + k];
+            if (mode == HXSPI_READ) {
+                want = HxFwRead8(kWindowData + k);
+            } else if (mode == HXSPI_VERIFY) {
+                uint8_t got = HxFwRead8(kWindowData + k);
+                if (got != want) {
+                    HxFwPrint("\n*** SPI data verify error at address 0x%05lx, ", (unsigned long)(offset + k));
+                    HxFwPrint("is %x, should %x\n", unsigned(got), unsigned(want));
+                    r = 1;
+                    break;
+                }
+            } else {
+                HxFwWrite8(kWindowData + k, want);
+            }
+        }
+        if (r == 0 && mode == HXSPI_WRITE) {
+            HxFwWrite16(kWindowAddress, index | kWindowFlag);
+            if (!windowFlag(false, "\nSPI write timeout: %d sec. Offset:0x%05lx\n", offset)) r = 1;
+        }
+        if (r == 0) dotPer10Percent(n + 4, length);
+    }
+    HxFwWrite32(kFlashAddressReg, savedAddress);
+    HxFwWrite32(kFlashDataReg, savedData);
+    HxFwWrite32(kLoaderControl, savedLoader);
+    HxFwWrite8(kTestControl1, savedTest);
+    return r;
+}
+
 }  // namespace
 
 int HxSpiIdentify() {
@@ -177,6 +291,7 @@ int HxSpiIdentify() {
 
 int HxSpiDetect(uint32_t* size) {
     uint8_t chip = HxFwRead8(hxge::kChipId);
+    g_HxFlash.chip = chip;
     if (chip == 0xB1 || chip == 0xB2) {
         g_HxFlash.type = HXFLASH_SPI_LOADER;
         *size = HxFlashSize();
@@ -198,9 +313,8 @@ int HxSpiDetect(uint32_t* size) {
         setOpcodes(*d);
         return 1;
     }
-    // Only the older chips can have a wide flash address; the other
-    // second-generation chips have neither controller nor loader.
-    if (chip >= 0xB3) return 0;
+    // Any other chip: a "Flash-Prom Address" wider than the 17 bits of a
+    // parallel part's addresses leads to the loader.
     uint32_t saved = HxFwRead32(kFlashAddressReg);
     HxFwWrite32(kFlashAddressReg, 0xFFFFFFFFu);
     uint32_t wide = HxFwRead32(kFlashAddressReg) & kWideAddressBits;
@@ -211,9 +325,8 @@ int HxSpiDetect(uint32_t* size) {
     return 1;
 }
 
-// The loader path (type 3) is not reachable in this build: its operations
-// answer failure, so that nothing reports a flash it did not touch.
 int HxSpiErase(uint32_t start, uint32_t length) {
+    if (g_HxFlash.type == HXFLASH_SPI_LOADER) return loaderErase(start, length);
     const SpiDevice* d = device();
     if (g_HxFlash.type != HXFLASH_SPI || !d) return 1;
     if (length == 0) return 0;
@@ -231,6 +344,12 @@ int HxSpiErase(uint32_t start, uint32_t length) {
 }
 
 int HxSpiAccess(uint8_t* buffer, uint32_t start, uint32_t length, int mode) {
+    if (g_HxFlash.type == HXFLASH_SPI_LOADER) {
+        if (!buffer || start % 4 != 0 || length % 4 != 0 || uint64_t(start) + length > HxFlashSize()) return 1;
+        if (loaderAccess(buffer, start, length, mode)) return 1;
+        HxFwPrint(".");
+        return 0;
+    }
     if (g_HxFlash.type != HXFLASH_SPI || !device() || !buffer || length % 4 != 0 ||
         uint64_t(start) + length > HxFlashSize())
         return 1;
@@ -254,5 +373,31 @@ int HxSpiAccess(uint8_t* buffer, uint32_t start, uint32_t length, int mode) {
         dotPer10Percent(n + 4, length);
     }
     HxFwPrint(".");
+    return 0;
+}
+
+// Changes bytes in place: the erase units covering the range are read,
+// the data laid over them, erased and written back. On the loader the
+// range must lie within the last 32 KB block of the flash.
+int HxSpiRewrite(const uint8_t* data, uint32_t address, uint32_t length) {
+    if (!data || length == 0) return 1;
+    uint32_t first = 0, size = 0;
+    if (g_HxFlash.type == HXFLASH_SPI_LOADER) {
+        if (address < kRewriteBase || uint64_t(address) + length > uint64_t(kRewriteBase) + kRewriteSize) return 1;
+        first = kRewriteBase;
+        size = kRewriteSize;
+    } else if (const SpiDevice* d = device(); g_HxFlash.type == HXFLASH_SPI && d) {
+        if (uint64_t(address) + length > HxFlashSize()) return 1;
+        first = address / d->sectorSize * d->sectorSize;
+        size = ((address + length - 1) / d->sectorSize + 1) * d->sectorSize - first;
+    } else {
+        return 1;
+    }
+    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[size]);
+    if (!scratch) return 51;
+    if (HxSpiAccess(scratch.get(), first, size, HXSPI_READ)) return 1;
+    std::memcpy(scratch.get() + (address - first), data, length);
+    if (HxSpiErase(first, size)) return 7;
+    if (HxSpiAccess(scratch.get(), first, size, HXSPI_WRITE)) return 8;
     return 0;
 }

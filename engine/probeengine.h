@@ -265,6 +265,7 @@ PROBEENGINE_API int32_t HxDgVpdKeys(char* buffer, int32_t* length, uint32_t* cou
 PROBEENGINE_API int32_t HxDgSelectCard(HxDgCardInfo* card);                                // 9
 PROBEENGINE_API int32_t HxDgLoadFProm(const uint8_t* image, uint32_t length,
                                       const HxDgCallbacks* callbacks);                      // 10
+// *size: the buffer's size on entry, the flash's on return (0 on failure).
 PROBEENGINE_API int32_t HxDgSaveFProm(uint8_t* buffer, uint32_t* size,
                                       const HxDgCallbacks* callbacks);                      // 11
 PROBEENGINE_API int32_t HxDgEraseFProm(const HxDgCallbacks* callbacks);                    // 12

@@ -14,6 +14,8 @@ namespace regmap {
 inline constexpr uint32_t kGmacRamAddressBits = 0x00003FFF;
 
 inline constexpr Row kGmacRows[] = {
+    // Chips 0xB1/0xB2: the built-in loader's control (sim/flash.h).
+    {0x128, 4, 0, 0x00C88000, Kind::Command, "loader control"},
     {0x180, 4, 0, kGmacRamAddressBits, Kind::Plain, "RAM address"},
     {0xE14, 4, 0, 0x00FFFFFF, Kind::Plain, "Time Stamp Timer Val"},
     {0xE18, 1, 0, 0xFF, Kind::Plain, "Time Stamp Timer Ctrl"},

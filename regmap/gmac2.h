@@ -38,6 +38,8 @@ inline constexpr Row kGmac2Rows[] = {
     {0x078, 4, 0, 0xFFFFFFFF, Kind::Plain, "SPI Opcodes 1"},
     {0x07C, 4, 0, 0xFFFFFFFF, Kind::Plain, "SPI Opcodes 2"},
     {0x11B, 1, 0, 0, Kind::ReadOnly, "Chip Id"},
+    // No parallel flash bus: the address register of the earlier chips reads 0.
+    {0x120, 4, 0, 0, Kind::ReadOnly, "Flash-Prom Address"},
     {0x11C, 1, 0, 0, Kind::ReadOnly, "EPROM Byte 0"},
     {0x11D, 1, 0, 0xFF, Kind::Command, "EPROM Byte 1"},
     {0x11E, 1, 0, 0, Kind::ReadOnly, "EPROM Byte 2"},

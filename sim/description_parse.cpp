@@ -165,11 +165,14 @@ VpdDesc vpd(JsonObject o) {
     return v;
 }
 
-FlashDesc flash(JsonObject o, Family family) {
+// Chips 0xB1/0xB2 reach their flash through the built-in loader, which
+// drives an SPI part of 128 KB.
+FlashDesc flash(JsonObject o, Family family, uint8_t chip) {
     o.onlyKeys({"device", "size"});
     FlashDesc f;
     bool spi = family == Family::Gmac2;
-    f.device = o.text("device", spi ? "AT25F2048" : "AM29F010");
+    bool loader = chip == 0xB1 || chip == 0xB2;
+    f.device = o.text("device", spi ? "AT25F2048" : loader ? "AT25F1024" : "AM29F010");
     f.size = o.number("size", 1, 1048576, spi ? 262144 : 131072);
     // The device is the model of the chip (sim/flash_parts.cpp), so its name
     // and size must be those of a part it knows.
@@ -292,7 +295,7 @@ AdapterDesc adapter(JsonObject o) {
     for (auto& [v, place] : o.array("ports")) a.ports.push_back(port(JsonObject(*v, place, o.file()), a.family));
     if (a.ports.empty() || a.ports.size() > 2) o.fail("ports", "an array of 1 or 2 ports");
     operatorAtPowerOn(a);
-    a.flash = flash(o.hasValue("flash") ? o.object("flash") : absent(o, "flash"), a.family);
+    a.flash = flash(o.hasValue("flash") ? o.object("flash") : absent(o, "flash"), a.family, a.chip);
     a.vpd = o.hasValue("vpd") ? vpd(o.object("vpd")) : VpdDesc{};
     std::string problem = vpdLayoutProblem(a.vpd, vpdImageLength(a));
     if (!problem.empty()) o.fail("vpd", problem);

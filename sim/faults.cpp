@@ -59,6 +59,9 @@ const std::vector<FaultName>& faultNames() {
         {".flash.erase-fail", true,
          "counting: a flash erase never finishes (the part stays busy, its contents unchanged, until reset)"},
         {".flash.program-fail", true, "counting: a flash program runs its time but the byte keeps its old value"},
+        {".flash.loader-stuck", true,
+         "chips 0xB1/0xB2: the flash loader never finishes a transfer through the VPD window (its flag keeps what "
+         "software wrote)"},
         {".le.accept-invalid", true,
          "non-zero: the list-element units take elements they must refuse (OWN clear or an opcode not in the "
          "unit's set) without raising their interrupt"},

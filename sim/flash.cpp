@@ -2,6 +2,10 @@
 // commands behind the flash window and its persistence (sim/flash.h).
 #include "sim/flash.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
 #include "platform/clock.h"
 #include "sim/adapter.h"
 #include "sim/faults.h"
@@ -17,7 +21,24 @@ constexpr uint32_t kUnlock1 = 0x5555, kUnlock2 = 0x2AAA;
 constexpr uint64_t kParallelProgramUs = 20;
 constexpr uint64_t kParallelEraseUs = 1000000;
 
+// Every flash model of the process, for the write-out of what no read has
+// written yet (never destroyed: models of replaced machines stay too).
+std::mutex& modelsMutex() {
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
+std::vector<FlashModel*>& models() {
+    static auto* v = new std::vector<FlashModel*>;
+    return *v;
+}
+void flushAtExit() { flushAllFlash(); }
+
 }  // namespace
+
+void flushAllFlash() {
+    std::lock_guard<std::mutex> lock(modelsMutex());
+    for (FlashModel* f : models()) f->flush();
+}
 
 FlashModel::FlashModel(const AdapterDesc& a) {
     chip.part = flashPartNamed(a.flash.device);
@@ -27,9 +48,20 @@ FlashModel::FlashModel(const AdapterDesc& a) {
         // SST's SPI parts leave the factory with their blocks protected.
         if (chip.part->sst) chip.protect = 0x0C;
     }
+    // The loader is the chip's, whatever part the board carries.
+    chip.loader = a.chip == 0xB1 || a.chip == 0xB2;
+    std::lock_guard<std::mutex> lock(modelsMutex());
+    if (models().empty()) std::atexit(flushAtExit);
+    models().push_back(this);
 }
 
-FlashModel::~FlashModel() { flush(); }
+FlashModel::~FlashModel() {
+    {
+        std::lock_guard<std::mutex> lock(modelsMutex());
+        models().erase(std::remove(models().begin(), models().end(), this), models().end());
+    }
+    flush();
+}
 
 void FlashModel::attachState(const std::string& file) {
     chip.file = file;
@@ -43,25 +75,23 @@ void FlashModel::flush() {
     if (writeStateFile(chip.file, std::string(chip.bytes.begin(), chip.bytes.end()))) chip.dirty = false;
 }
 
+// Programming goes up through the array: a read below the dword programmed
+// last is the host checking what it wrote, so the change is complete.
 void FlashModel::flushBeforeRead(uint32_t address) {
-    if ((address & ~3u) != chip.lastProgrammed) flush();
+    if ((address & ~3u) >= chip.lastProgrammed) return;
+    flush();
+    chip.lastProgrammed = 0;
 }
 
-// A finished erase is written out at once: no read need follow it (an erase
-// on its own is a whole operation for the user), and the machine is never
-// torn down in a way that would write it later.
 void FlashModel::catchUp() {
     if (!chip.busy || chip.hung || plat::clockPeekUs() < chip.doneUs) return;
     chip.busy = false;
-    if (chip.erasing) flush();
-    chip.erasing = false;
 }
 
 bool FlashModel::faultOnChip(const char* what) const { return takeCountedFault(chip.faultPrefix + what); }
 
 void FlashModel::startOp(uint64_t us) {
     chip.busy = true;
-    chip.erasing = false;
     chip.doneUs = plat::clockPeekUs() + us;
 }
 
@@ -77,10 +107,9 @@ void FlashModel::eraseRange(uint32_t first, uint32_t length, uint64_t us) {
             chip.doneUs = plat::clockPeekUs() + kFailedSpiEraseUs;
         return;
     }
-    chip.lastProgrammed = ~0u;
+    chip.lastProgrammed = 0;
     for (uint32_t i = 0; i < length && first + i < chip.bytes.size(); ++i) chip.bytes[first + i] = 0xFF;
     chip.dirty = true;
-    chip.erasing = true;
 }
 
 // Programming can only clear bits; a failing program leaves the byte.
@@ -99,6 +128,7 @@ void FlashModel::program(uint32_t address, uint8_t v, uint64_t us) {
 
 uint32_t FlashModel::readData(AdapterModel& m) {
     const FlashPart* p = chip.part;
+    if (p && p->bus == FlashBus::Pulsed) return readPulsed(m.load(kFlashAddress, 4));
     if (!p || p->bus != FlashBus::Parallel) return 0xFF;  // nothing drives the data lines
     catchUp();
     uint32_t address = m.load(kFlashAddress, 4);
@@ -118,6 +148,7 @@ uint32_t FlashModel::readData(AdapterModel& m) {
 
 void FlashModel::writeData(AdapterModel& m, uint8_t v) {
     const FlashPart* p = chip.part;
+    if (p && p->bus == FlashBus::Pulsed) return writePulsed(m.load(kFlashAddress, 4), v);
     if (!p || p->bus != FlashBus::Parallel) return;
     catchUp();
     uint32_t address = m.load(kFlashAddress, 4) % uint32_t(chip.bytes.size());

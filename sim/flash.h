@@ -19,25 +19,50 @@
 //     0x007C (byte 0 write enable, 1 program, 2 sector erase, 3 chip erase).
 //     The part answers the opcodes of its own command set; write enable
 //     arms one program or erase; status bit 0 is write-in-progress.
+//   - SPI flash behind the built-in loader (chips 0xB1/0xB2): "loader
+//     control" (0x0128) bit 19 routes the configuration space's VPD data
+//     window (0x52 address with the flag in bit 15, 0x54 data; mirrored at
+//     0x03D2/0x03D4) from the VPD EEPROM to the flash, a dword per
+//     transfer: window address w is flash dword ((w & 3) << 13) | (w >> 2),
+//     the two low bits choosing the 32 KB block. A read transfer (flag
+//     written 0) sets the flag when the data is there, a write transfer
+//     (flag 1) programs the dword and clears it. Writing bit 15 with the
+//     block in bits 22-23 erases that 32 KB block; bit 0 reads 1 while it
+//     runs. The loader handles the part's own commands itself.
+//   - The 28F010 family (parallel, no unlock cycles): every write to the
+//     data port is a command, 0x00 read, 0x90 identifier (manufacturer at
+//     0, device at 1), 0xFF twice reset; 0x20 twice starts an erase pulse
+//     on the whole chip and 0x40 then the byte a program pulse, each
+//     running until the next command is written; 0xA0 (erase verify) and
+//     0xC0 (program verify) make the next read show the cell at the
+//     address the command was written to. The cells erase once their erase
+//     pulses since the last program add up to the part's erase time; a
+//     program pulse shorter than the part's program time leaves the cell.
 //
 // Program only clears bits, erase sets a sector or the chip to 0xFF, and
 // both take time on the platform clock. The contents are non-volatile:
-// "flash-<adapter>.bin" in the state directory, written atomically when an
-// erase has finished, and after programs once the host reads elsewhere than
-// the dword it just programmed (a whole image is written out once, at the
-// verify that follows it, not at every byte).
+// "flash-<adapter>.bin" in the state directory, replaced atomically once
+// the host, after programming, reads the array below the dword it
+// programmed last (the verify that follows a load), so that a whole load
+// (erase and program) is one replacement of the file and a process killed
+// within it leaves the old contents. Changes no such read follows (an erase
+// on its own) are written when the machine is replaced or the process
+// ends normally.
 //
 // Faults: "<adapter>.flash.erase-fail" (an erase leaves the cells as they
-// were and does not finish in time: a parallel part stays busy until the
+// were and does not finish in time: a JEDEC part stays busy until the
 // reset command, as one that exceeded its time limit does; an SPI part,
-// which has no reset, stays busy for kFailedSpiEraseUs) and
-// "<adapter>.flash.program-fail" (a program runs its time but the byte
-// keeps its old value).
+// which has no reset, stays busy for kFailedSpiEraseUs; on a 28F010-family
+// part an erase pulse has no effect) and "<adapter>.flash.program-fail" (a
+// program, or a 28F010 program pulse, runs its time but the byte keeps its
+// old value).
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "sim/cfgspace.h"
 #include "sim/description.h"
 
 namespace sim {
@@ -45,7 +70,9 @@ namespace sim {
 class AdapterModel;
 struct Reg;
 
-enum class FlashBus : uint8_t { Parallel, Spi };
+// Parallel parts take the JEDEC command set, unless they are of the 28F010
+// family (Pulsed).
+enum class FlashBus : uint8_t { Parallel, Pulsed, Spi };
 
 // A failing SPI erase keeps the part busy for this long: beyond every
 // part's data-sheet maximum.
@@ -63,6 +90,9 @@ struct FlashPart {
     uint8_t readIdOp, sectorEraseOp, chipEraseOp;
     bool idWithAddress;
     bool sst;
+    // 28F010 family: the erase time the cells need in all (the sum of the
+    // pulses) and a program pulse's.
+    uint64_t eraseUs = 0, programUs = 0;
     uint32_t size() const { return sectorSize * sectors; }
 };
 
@@ -77,9 +107,9 @@ struct FlashChip {
     std::string file;  // its state file, empty: not persisted
     std::string faultPrefix;
     bool dirty = false;
-    // The dword last programmed: reads of it check a program (and do not
-    // write the contents out each time); a read elsewhere does.
-    uint32_t lastProgrammed = ~0u;
+    // The dword last programmed since the contents were written out or
+    // erased: a read below it ends the programming (sim/flash.h, above).
+    uint32_t lastProgrammed = 0;
 
     // Parallel command state.
     uint8_t cycle = 0;  // unlock sequence progress
@@ -89,9 +119,19 @@ struct FlashChip {
     uint8_t protect = 0;  // block protection bits 2-3 of the status
     // The operation in flight.
     bool busy = false, hung = false;
-    bool erasing = false;  // the operation in flight is an erase that changes the cells
     uint64_t doneUs = 0;
     uint8_t pollByte = 0;  // the final value of the byte being programmed
+
+    // 28F010 family: the command in effect, where it was written, when its
+    // pulse began, and the erase time the cells have had.
+    uint8_t pulsedCommand = 0x00;
+    uint32_t pulsedAddress = 0;
+    uint64_t pulseStartUs = 0, erasedForUs = 0;
+    uint8_t programValue = 0;
+
+    // The built-in loader (chips 0xB1/0xB2; it reaches only an SPI part).
+    bool loader = false;
+    bool loaderWindow = false;  // "loader control" bit 19
 };
 
 class FlashModel {
@@ -112,12 +152,24 @@ public:
     void writeData(AdapterModel& m, uint8_t v);
     uint32_t readSpiControl(AdapterModel& m, const Reg& r);
     void writeSpiControl(AdapterModel& m, const Reg& r, uint32_t v, uint32_t lanes);
+    uint32_t readLoaderControl(AdapterModel& m, const Reg& r);
+    void writeLoaderControl(AdapterModel& m, const Reg& r, uint32_t v, uint32_t lanes);
+    // The configuration space's VPD window: the loader's while it routes
+    // it to the flash, else the EEPROM's.
+    VpdStore* window(VpdStore* eeprom);
+    uint32_t loaderRead32(uint32_t windowAddress);
+    void loaderWrite32(uint32_t windowAddress, uint32_t value);
 
     FlashChip chip;
     uint32_t spiStatus = 0;  // the status byte the last read-status command fetched
     uint64_t spiBusyUntil = 0;
 
 private:
+    std::unique_ptr<VpdStore> window_;  // the loader's view of the window
+    bool loaderHasPart() const;
+    uint32_t readPulsed(uint32_t address);
+    void writePulsed(uint32_t address, uint8_t v);
+    void endPulse();
     bool faultOnChip(const char* what) const;
     void startOp(uint64_t us);
     void eraseRange(uint32_t first, uint32_t length, uint64_t us);
@@ -127,5 +179,9 @@ private:
 
 // Binds the flash registers' functions (called for every register).
 void bindFlashRegister(Reg& r);
+
+// Writes out the contents every flash model holds unwritten: when a machine
+// is replaced, and at the normal end of the process.
+void flushAllFlash();
 
 }  // namespace sim

@@ -1,6 +1,7 @@
 // The flash parts the adapters carry, as their data sheets give them. The
 // parallel parts take the JEDEC command set and are erased in 16 KB
-// sectors; the SPI parts answer their own read-id and erase opcodes.
+// sectors, except the 28F010 family, erased whole by pulses; the SPI parts
+// answer their own read-id and erase opcodes.
 #include <cctype>
 
 #include "sim/flash.h"
@@ -8,10 +9,14 @@
 namespace sim {
 namespace {
 
-constexpr FlashBus P = FlashBus::Parallel, S = FlashBus::Spi;
+constexpr FlashBus P = FlashBus::Parallel, Q = FlashBus::Pulsed, S = FlashBus::Spi;
+// The 28F010 family's cells erase in about a second of 10 ms pulses; a
+// byte programs in one 10 us pulse.
+constexpr uint64_t kPulsedEraseUs = 1000000, kPulsedProgramUs = 10;
 
 const FlashPart kParts[] = {
-    // name, bus, maker, device, sector size, sectors, read id, sector erase, chip erase, id with address, SST
+    // name, bus, maker, device, sector size, sectors, read id, sector erase, chip erase, id with address, SST,
+    // 28F010 erase and program times
     {"Am29F010", P, 0x01, 0x20, 0x4000, 8, 0, 0, 0, false, false},
     {"Am29LV010B", P, 0x01, 0x6E, 0x4000, 8, 0, 0, 0, false, false},
     {"Am29LV040", P, 0x01, 0x4F, 0x4000, 32, 0, 0, 0, false, false},
@@ -19,6 +24,9 @@ const FlashPart kParts[] = {
     {"M29W010B90N1", P, 0x20, 0x23, 0x4000, 8, 0, 0, 0, false, false},
     {"SST39VF010", P, 0xBF, 0xD5, 0x4000, 8, 0, 0, 0, false, false},
     {"AT49BV001N", P, 0x1F, 0x05, 0x4000, 8, 0, 0, 0, false, false},
+    {"Am28F010", Q, 0x01, 0xA7, 0x20000, 1, 0, 0, 0, false, false, kPulsedEraseUs, kPulsedProgramUs},
+    {"iN28F010", Q, 0x89, 0xB4, 0x20000, 1, 0, 0, 0, false, false, kPulsedEraseUs, kPulsedProgramUs},
+    {"CAT28F010", Q, 0x31, 0xB4, 0x20000, 1, 0, 0, 0, false, false, kPulsedEraseUs, kPulsedProgramUs},
     {"AT25F2048", S, 0x1F, 0x63, 0x10000, 4, 0x15, 0x52, 0x62, false, false},
     {"AT25F1024", S, 0x1F, 0x60, 0x8000, 4, 0x15, 0x52, 0x62, false, false},
     {"SST25VF512", S, 0xBF, 0x48, 0x1000, 16, 0x90, 0x20, 0x60, true, true},

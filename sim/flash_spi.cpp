@@ -111,6 +111,8 @@ void writeDataPort(AdapterModel& m, const Reg&, uint32_t v, uint32_t lanes) {
 }
 uint32_t readControl(AdapterModel& m, const Reg& r) { return m.flash.readSpiControl(m, r); }
 void writeControl(AdapterModel& m, const Reg& r, uint32_t v, uint32_t lanes) { m.flash.writeSpiControl(m, r, v, lanes); }
+uint32_t readLoader(AdapterModel& m, const Reg& r) { return m.flash.readLoaderControl(m, r); }
+void writeLoader(AdapterModel& m, const Reg& r, uint32_t v, uint32_t lanes) { m.flash.writeLoaderControl(m, r, v, lanes); }
 
 struct FlashFunctions {
     const char* name;
@@ -121,6 +123,7 @@ struct FlashFunctions {
 const FlashFunctions kFlashFunctions[] = {
     {"Flash-Prom Data Port", readDataPort, writeDataPort},
     {"SPI Control", readControl, writeControl},
+    {"loader control", readLoader, writeLoader},
 };
 
 }  // namespace

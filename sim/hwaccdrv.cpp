@@ -10,6 +10,7 @@
 #include "platform/portio.h"
 #include "platform/winerr.h"
 #include "sim/faults.h"
+#include "sim/flash.h"
 #include "sim/machine.h"
 
 namespace sim {
@@ -198,6 +199,9 @@ uint32_t HwAccDriver::unmapMmio(const uint8_t* in, uint8_t*, uint32_t, uint32_t*
     if (it == windows_.end()) return plat::kErrInvalidParameter;
     plat::mmioUnmapWindow(address);
     windows_.erase(it);
+    // The host has let go of an adapter: what its flash holds unwritten (an
+    // erase no read followed) goes to the state files now.
+    flushAllFlash();
     return plat::kErrSuccess;
 }
 

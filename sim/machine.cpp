@@ -19,6 +19,7 @@
 #include "sim/arena.h"
 #include "sim/cfglayout.h"
 #include "sim/faults.h"
+#include "sim/flash.h"
 #include "sim/hwaccdrv.h"
 #include "sim/netdrv.h"
 #include "sim/persist.h"
@@ -71,6 +72,9 @@ std::string usableStateDir(const std::string& dir) {
 
 void install(std::unique_ptr<Machine> m) {
     std::lock_guard<std::mutex> boot(g_bootMutex);
+    // What the machine being replaced holds unwritten reaches its files
+    // before the new one reads them.
+    flushAllFlash();
     removeStaleTemporaries(m->stateDir);
     {
         std::lock_guard<std::mutex> bus(busMutex());

@@ -5,6 +5,7 @@
 // lay out the firmware area with its routing table.
 #include <algorithm>
 
+#include "sim/adapter.h"
 #include "sim/cfglayout.h"
 #include "sim/faults.h"
 #include "sim/firmware.h"
@@ -63,8 +64,9 @@ std::unique_ptr<PciFunction> adapterFunction(const MachineDesc& d, const Adapter
     f->cfg = ConfigSpace(configSize(a));
     f->cfg.declare(adapterRegisters(a, multiFunction(d, a.loc)));
     f->vpd = loadEeprom(a, stateDir);
-    f->cfg.attachVpd(f->vpd.get());
     f->regs = makeAdapterRegisters(a, stateDir);
+    // Chips 0xB1/0xB2 share the VPD window with their flash loader.
+    f->cfg.attachVpd(static_cast<AdapterModel&>(*f->regs).flash.window(f->vpd.get()));
     f->memBarSize = kAdapterRegisterSize;
     return f;
 }

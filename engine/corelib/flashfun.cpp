@@ -296,3 +296,13 @@ int HxFlashVerify(const uint8_t* image) {
     HxFwSetAddress(0);
     return r;
 }
+
+// JEDEC parts answer each 16 KB sector's protection in the autoselect
+// mode, at the sector's address 2; the other types have none to report.
+int HxFlashSectorProtect(uint32_t address) {
+    if (g_HxFlash.type != HXFLASH_JEDEC) return 0;
+    jedec(0x90);
+    uint8_t protection = HxFwReadAt(address / kSectorSize * kSectorSize + 2);
+    jedec(0xF0);
+    return protection;
+}

@@ -128,7 +128,7 @@ bool flashSave(HxFlashHost& host) {
     ControlsOff off(host);
     std::unique_ptr<uint8_t[]> buffer = imageBuffer(host);
     if (!buffer) return false;
-    uint32_t size = 0;
+    uint32_t size = kFlashImageBuffer;
     if (const int rc = engine().SaveFProm(buffer.get(), &size, &host.callbacks); rc != 0) {
         statusBox(host, rc);
         return false;
@@ -167,7 +167,7 @@ bool flashLoad(HxFlashHost& host) {
     // The part's size is what a save of its contents gives.
     std::unique_ptr<uint8_t[]> current = imageBuffer(host);
     if (!current) return false;
-    uint32_t flashSize = 0;
+    uint32_t flashSize = kFlashImageBuffer;
     if (const int rc = engine().SaveFProm(current.get(), &flashSize, &host.callbacks); rc != 0) {
         statusBox(host, rc);
         return false;

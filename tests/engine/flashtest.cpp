@@ -1,5 +1,10 @@
 #include "flashtest.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -14,6 +19,9 @@ namespace flashtest {
 const Board kBoards[] = {
     {"p1", 2, 0xB0, "AM29F010", HXFLASH_JEDEC, 0x20000, 0x20000},
     {"p2", 3, 0x0A, "SST39VF010", HXFLASH_JEDEC, 0x20000, 0x20000},
+    {"p3", 11, 0x0A, "iN28F010", HXFLASH_28F010, 0x20000, 0x20000},
+    {"l1", 12, 0xB1, "AT25F1024", HXFLASH_SPI_LOADER, 0x20000, 0x20000},
+    {"l2", 13, 0xB2, "SST25VF010", HXFLASH_SPI_LOADER, 0x20000, 0x20000},
     {"s1", 4, 0xB3, "AT25F2048", HXFLASH_SPI, 0x40000, 0x40000},
     {"s2", 5, 0xB6, "SST25VF010", HXFLASH_SPI, 0x20000, 0x20000},
     {"s3", 6, 0xB6, "M25P10", HXFLASH_SPI, 0x20000, 0x20000},
@@ -84,6 +92,24 @@ void Flash::plant(const Board& b, const std::vector<uint8_t>& bytes) {
     sim::bootFromText(machineText(), nptest::stateDir());
 }
 
+void Flash::reboot() {
+    ASSERT_FALSE(started_) << "the machine cannot boot again under a running engine";
+    sim::bootFromText(machineText(), nptest::stateDir());
+}
+
+int Flash::inChild(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        int rc = body();
+        stop();
+        std::exit(rc);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 void Flash::start() {
     if (started_) return;
     ASSERT_EQ(HxDgCoreInit(), 0);
@@ -111,7 +137,7 @@ bool Flash::select(const Board& b) {
 
 std::vector<uint8_t> Flash::save() {
     std::vector<uint8_t> buffer(kHxFlashMaxImage);
-    uint32_t size = 0;
+    uint32_t size = uint32_t(buffer.size());
     if (HxDgSaveFProm(buffer.data(), &size, &callbacks) != HXDG_EVERYTHING_OK) return {};
     buffer.resize(size);
     return buffer;

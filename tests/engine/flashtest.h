@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@ struct Board {
     uint32_t size;     // the flash the engine finds, 0 none
     uint32_t partSize; // the part's size, as the description gives it
 };
-// Parallel JEDEC flash on GMAC 0xB0 and XMAC boards; SPI flash of each
+// Parallel JEDEC flash on GMAC 0xB0 and XMAC boards, a 28F010-family part
+// on an XMAC board; the SPI flash behind the loader of chips 0xB1/0xB2; SPI
+// flash of each
 // command set on chips 0xB3 and 0xB6, one of them larger than the room test
 // 801 would leave at a fixed pattern offset; a chip 0xB3 board whose SPI bus
 // is empty (its part is a parallel one); chip 0xB7, which has none (whatever
@@ -42,8 +45,13 @@ protected:
     void TearDown() override;
     // Before the engine starts: the board's flash holds `bytes`.
     void plant(const Board& b, const std::vector<uint8_t>& bytes);
+    // The machine boots again from the state directory (engine stopped).
+    void reboot();
     void start();
     void stop();
+    // Runs `body` in a child process that then ends normally: its exit
+    // status is what `body` answered (-1 when the child did not end so).
+    int inChild(const std::function<int()>& body);
     bool select(const Board& b);
     // The whole flash through the save export (empty when it fails).
     std::vector<uint8_t> save();

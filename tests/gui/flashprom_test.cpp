@@ -30,8 +30,10 @@ Flash g;
 
 int32_t fakeSave(uint8_t* buffer, uint32_t* size, const HxDgCallbacks* callbacks) {
     g.calls.push_back("save");
+    const uint32_t room = *size;  // the export is told the buffer's size
     *size = 0;
     if (!callbacks || callbacks->CellMessage || callbacks->CellPrint) return 7;
+    if (room < kPart) return 23;
     if (g.saveResult) return g.saveResult;
     std::memcpy(buffer, g.contents.data(), kPart);
     *size = kPart;

@@ -162,14 +162,13 @@ private slots:
                 return true;
             },
             choose("flashClearAction"),
-            [&](HxDiagMainWindow&) {
-                if (!user.boxes.filter("was erased").size()) return false;
-                afterErase = contents(stateFile);
-                return true;
-            },
+            [&](HxDiagMainWindow&) { return user.boxes.filter("was erased").size() > 0; },
             exitFromMenu(),
         };
         QCOMPARE(runProgram(), 0);
+        // An erase reaches the state file once the program lets go of the
+        // adapter (a load, which programs after its erase, at its verify).
+        afterErase = contents(stateFile);
         qunsetenv("NICPROBE_ADVANCED");
         QVERIFY2(user.finished(), qPrintable(QString("stopped at step %1; boxes: %2; strays: %3")
                                                  .arg(user.step).arg(user.boxes.join(" | "), strays.join(" | "))));

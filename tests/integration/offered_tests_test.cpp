@@ -34,10 +34,8 @@ struct Gap {
     int number, result;
     const char* why;
 };
-const Gap kGaps[] = {
-    {0xB1, 801, 255, "chips 0xB1/0xB2 reach their flash through the built-in loader, whose driver is not built"},
-    {0xB2, 801, 255, "chips 0xB1/0xB2 reach their flash through the built-in loader, whose driver is not built"},
-};
+// None at present: a gap found gets a row {chip, test, result, why}.
+const std::vector<Gap> kGaps = {};
 const Gap* gapOf(uint32_t chip, int number) {
     for (const Gap& g : kGaps)
         if (g.chip == chip && g.number == number) return &g;

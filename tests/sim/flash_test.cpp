@@ -1,7 +1,14 @@
 // The flash PROM models through the adapter's registers: the parallel JEDEC
-// parts behind the flash window, the SPI parts behind the SPI controller,
-// their timing on the platform clock, persistence and faults.
+// parts behind the flash window, the 28F010 family's pulses, the SPI parts
+// behind the SPI controller and behind the loader of chips 0xB1/0xB2, their
+// timing on the platform clock, persistence and faults.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <fstream>
 #include <iterator>
@@ -22,7 +29,12 @@ const char* const kFlashMachine = R"({"adapters": [
    "ip": {"address": "127.0.90.2", "mask": "255.0.0.0"}, "instanceId": "{6A1F3B20-9002-4C00-9A00-00005A200000}"},
   {"name": "s", "bus": 0, "device": 4, "chip": "0xB6", "flash": {"device": "SST25VF010", "size": 131072},
    "ports": [{"mac": "02:1D:5A:00:09:03"}],
-   "ip": {"address": "127.0.90.3", "mask": "255.0.0.0"}, "instanceId": "{6A1F3B20-9003-4C00-9A00-00005A200000}"}
+   "ip": {"address": "127.0.90.3", "mask": "255.0.0.0"}, "instanceId": "{6A1F3B20-9003-4C00-9A00-00005A200000}"},
+  {"name": "l", "bus": 0, "device": 5, "chip": "0xB1", "ports": [{"mac": "02:1D:5A:00:09:04"}],
+   "ip": {"address": "127.0.90.4", "mask": "255.0.0.0"}, "instanceId": "{6A1F3B20-9004-4C00-9A00-00005A200000}"},
+  {"name": "q", "bus": 0, "device": 6, "chip": "0xB0", "flash": {"device": "iN28F010", "size": 131072},
+   "ports": [{"mac": "02:1D:5A:00:09:05"}],
+   "ip": {"address": "127.0.90.5", "mask": "255.0.0.0"}, "instanceId": "{6A1F3B20-9005-4C00-9A00-00005A200000}"}
 ]})";
 
 constexpr uint32_t kAddr = 0x120, kData = 0x124;
@@ -226,8 +238,8 @@ std::string stateFile(const char* adapter) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The contents reach the state file once the host reads elsewhere, and the
-// machine's next boot has them.
+// The contents reach the state file once the host reads below what it
+// programmed, and the machine's next boot has them.
 TEST_F(FlashModel, ContentsPersistAcrossABoot) {
     Spi f = spi("a");
     f.opcodes(0x15, 0x52, 0x62);
@@ -241,6 +253,164 @@ TEST_F(FlashModel, ContentsPersistAcrossABoot) {
     Spi again = spi("a");
     again.opcodes(0x15, 0x52, 0x62);
     EXPECT_EQ(again.read(0x100), 0xA5A5A5A5u);
+}
+
+// An erase no read follows is written out when the machine is replaced and
+// when the process ends normally; a killed process leaves the old contents.
+TEST_F(FlashModel, EraseOnItsOwnIsWrittenAtReplacementOrNormalEnd) {
+    const std::string erased(131072, '\xFF');
+    auto eraseChip = [] {
+        Spi f{simtest::window("a")};
+        f.opcodes(0x15, 0x52, 0x62);
+        f.command(0xC);
+        f.command(0xF);
+        f.waitReady();
+    };
+    auto programmed = [&] {
+        Spi f = spi("a");
+        f.opcodes(0x15, 0x52, 0x62);
+        f.program(0x100, 0);
+        f.read(0);
+        return stateFile("a");
+    };
+    const std::string before = programmed();
+    ASSERT_NE(before, erased);
+    eraseChip();
+    EXPECT_EQ(stateFile("a"), before) << "nothing written while a program may follow";
+    simtest::boot(kFlashMachine);
+    EXPECT_EQ(stateFile("a"), erased) << "the machine was replaced";
+    for (bool killed : {false, true}) {
+        const std::string old = programmed();
+        std::fflush(nullptr);
+        pid_t child = fork();
+        if (child == 0) {
+            eraseChip();
+            if (killed) kill(getpid(), SIGKILL);
+            std::exit(0);
+        }
+        ASSERT_EQ(waitpid(child, nullptr, 0), child);
+        EXPECT_EQ(stateFile("a"), killed ? old : erased) << (killed ? "killed" : "ended");
+    }
+}
+
+// ---- The loader of chips 0xB1/0xB2 ------------------------------------------
+
+constexpr uint32_t kLoader = 0x128, kTestControl1 = 0x158, kWindow = 0x3D2, kWindowData = 0x3D4;
+
+struct Loader {
+    simtest::Window w;
+    void route(bool toFlash) const {
+        w.wr(kTestControl1, 1, 0x02);  // configuration writes open
+        w.wr(kLoader, 4, toFlash ? 1u << 19 : 0);
+    }
+    uint32_t read(uint32_t window) const {
+        w.wr(kWindow, 2, window);
+        EXPECT_TRUE(w.rd(kWindow, 2) & 0x8000) << "the read transfer is done";
+        return w.rd(kWindowData);
+    }
+    void write(uint32_t window, uint32_t v) const {
+        w.wr(kWindowData, 4, v);
+        w.wr(kWindow, 2, window | 0x8000);
+        EXPECT_FALSE(w.rd(kWindow, 2) & 0x8000) << "the write transfer is done";
+    }
+};
+
+// Routed, the window reaches the flash a dword at a time, its two low bits
+// choosing the 32 KB block; unrouted it is the VPD EEPROM's again, which the
+// flash's transfers left alone.
+TEST_F(FlashModel, LoaderWindowReachesTheFlashByBlockAndDword) {
+    const Loader l{simtest::window("l")};
+    l.route(false);
+    const uint32_t vpdWord = l.read(1);
+    l.route(true);
+    EXPECT_EQ(l.read(1), 0xFFFFFFFFu) << "an erased flash";
+    l.write(1, 0x11223344);       // block 1, dword 0: flash byte 0x8000
+    l.write((5 << 2) | 3, 0x55667788);  // block 3, dword 5: 0x18014
+    EXPECT_EQ(l.read(1), 0x11223344u);
+    EXPECT_EQ(l.read(0), 0xFFFFFFFFu) << "the read below writes the contents out";
+    const std::string saved = stateFile("l");
+    ASSERT_EQ(saved.size(), 131072u);
+    EXPECT_EQ(saved.substr(0x8000, 4), "\x44\x33\x22\x11");
+    EXPECT_EQ(saved.substr(0x18014, 4), "\x88\x77\x66\x55");
+    l.route(false);
+    EXPECT_EQ(l.read(1), vpdWord);
+}
+
+// Bit 15 erases the block of bits 22-23; bit 0 shows it running for the
+// part's time. A failing erase keeps the cells and runs past 5 s.
+TEST_F(FlashModel, LoaderErasesA32KBlockWhileBit0Shows) {
+    const Loader l{simtest::window("l")};
+    l.route(true);
+    l.write(2, 0);  // block 2: 0x10000
+    l.write(3, 0);  // block 3: 0x18000
+    l.w.wr(kLoader, 4, (2u << 22) | 0x8000);
+    EXPECT_EQ(l.w.rd(kLoader) & 1, 1u);
+    plat::clockSleepUs(400000);
+    EXPECT_EQ(l.w.rd(kLoader) & 1, 1u);
+    plat::clockSleepUs(200000);
+    EXPECT_EQ(l.w.rd(kLoader) & 1, 0u);
+    l.route(true);
+    EXPECT_EQ(l.read(2), 0xFFFFFFFFu);
+    EXPECT_EQ(l.read(3), 0u) << "another block";
+    sim::setFault("l.flash.erase-fail", 1);
+    l.w.wr(kLoader, 4, (3u << 22) | 0x8000);
+    plat::clockSleepUs(5000000);
+    EXPECT_EQ(l.w.rd(kLoader) & 1, 1u);
+    plat::clockSleepUs(3100000);
+    EXPECT_EQ(l.w.rd(kLoader) & 1, 0u);
+    l.route(true);
+    EXPECT_EQ(l.read(3), 0u) << "the failed erase kept the cells";
+}
+
+// ---- The 28F010 family -------------------------------------------------------
+
+struct Pulsed {
+    simtest::Window w;
+    void put(uint32_t a, uint8_t v) const {
+        w.wr(kAddr, 4, a);
+        w.wr(kData, 1, v);
+    }
+    uint8_t get(uint32_t a) const {
+        w.wr(kAddr, 4, a);
+        return uint8_t(w.rd(kData, 1));
+    }
+    // A program pulse of `us`, then the program verify read.
+    uint8_t program(uint32_t a, uint8_t v, uint64_t us) const {
+        put(a, 0x40);
+        put(a, v);
+        plat::clockSleepUs(us);
+        put(a, 0xC0);
+        return get(a);
+    }
+    // An erase pulse of `us`, then the erase verify read at `a`.
+    uint8_t erasePulse(uint32_t a, uint64_t us) const {
+        put(0, 0x20);
+        put(0, 0x20);
+        plat::clockSleepUs(us);
+        put(a, 0xA0);
+        return get(a);
+    }
+};
+
+// No unlock cycles; the identifier; a program pulse shorter than the
+// part's 10 us leaves the cell; the cells erase only once their pulses add
+// up to 1 s; a dead pulse adds nothing.
+TEST_F(FlashModel, PulsedPartTakesItsPulsesAndVerifyCommands) {
+    const Pulsed q{simtest::window("q")};
+    q.put(0, 0x90);
+    EXPECT_EQ(q.get(0), 0x89);
+    EXPECT_EQ(q.get(1), 0xB4);
+    q.put(0, 0x00);
+    EXPECT_EQ(q.get(0x123), 0xFF);
+    EXPECT_EQ(q.program(0x123, 0x5A, 1), 0xFF) << "a pulse too short";
+    EXPECT_EQ(q.program(0x123, 0x5A, 10), 0x5A);
+    EXPECT_EQ(q.program(0x124, 0x00, 10), 0x00);
+    for (int i = 0; i < 99; ++i) ASSERT_EQ(q.erasePulse(0x123, 10000), 0x5A) << i;
+    sim::setFault("q.flash.erase-fail", 1);
+    EXPECT_EQ(q.erasePulse(0x123, 10000), 0x5A) << "a dead pulse";
+    EXPECT_EQ(q.erasePulse(0x124, 10000), 0xFF) << "the hundredth pulse that took";
+    q.put(0, 0x00);
+    EXPECT_EQ(q.get(0x123), 0xFF);
 }
 
 }  // namespace
