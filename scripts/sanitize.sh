@@ -3,7 +3,9 @@
 # UndefinedBehaviorSanitizer into ./build-asan (or $NP_ASAN_BUILD_DIR) and
 # runs every test there. NP_SANITIZE picks other sanitizers; NP_JOBS as for
 # the normal build. Leak reports of Qt's own plugins are suppressed by
-# scripts/lsan.supp; every other report fails its test.
+# scripts/lsan.supp; every other report fails its test. The parameter sweep
+# (thousands of whole test runs, already run by the normal suite) is left out
+# here: under the sanitizers it alone would outlast the CI run.
 set -e
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${NP_ASAN_BUILD_DIR:-$top/build-asan}
@@ -16,4 +18,4 @@ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DNP_SANITIZE="${NP_SANITIZE:-address,undefined}" -DNP_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 600
+ctest --output-on-failure -j "$jobs" --timeout 600 -E ParamSweep

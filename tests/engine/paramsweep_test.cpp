@@ -11,6 +11,10 @@
 // cancelled after a budget of simulated time, as the user's cancel button
 // would, and must then answer -1. After the sweep the test runs once more
 // with every parameter restored and must give its healthy answer again.
+//
+// Each (adapter, test) cell is split into kShares CTest tests, each sweeping
+// every kShares-th of the parameters the test reads, so that a test with many
+// parameters spreads over the processors instead of making one long run.
 #include <cstdarg>
 #include <cstdio>
 #include <set>
@@ -48,6 +52,8 @@ constexpr size_t kBoardCount = sizeof kBoards / sizeof kBoards[0];
 // A swept run may take twice the simulated time of the same run with every
 // parameter at its default, and this much more, before it is cancelled.
 constexpr uint64_t kBudgetSlackUs = 2'000'000;
+
+constexpr unsigned kShares = 6;
 
 Cabling cablingOf(int number) {
     for (const loopslots::Slot& s : loopslots::kSlots)
@@ -111,14 +117,18 @@ void budget(void*, uint64_t nowUs) {
 struct Cell {
     size_t board;
     int number;
+    unsigned share;  // sweeps the parameters whose place in the read list is share modulo kShares
 };
-void PrintTo(const Cell& c, std::ostream* os) { *os << kBoards[c.board].name << " " << c.number; }
+void PrintTo(const Cell& c, std::ostream* os) {
+    *os << kBoards[c.board].name << " " << c.number << " share " << c.share;
+}
 
 std::vector<Cell> allCells() {
     std::vector<Cell> cells;
     for (size_t b = 0; b < kBoardCount; ++b)
         for (const HxDgTestRow& row : HxDgTestRows)
-            if (HxDgTestSlotFilled(row.number)) cells.push_back({b, row.number});
+            if (HxDgTestSlotFilled(row.number))
+                for (unsigned share = 0; share < kShares; ++share) cells.push_back({b, row.number, share});
     return cells;
 }
 
@@ -175,7 +185,9 @@ TEST_P(ParamSweep, EveryParameterOutOfRangeReturns) {
     ASSERT_FALSE(g_exited) << "the run with the defaults ended the process with " << g_exitCode << "\n" << g_tail;
     const uint64_t budgetUs = 2 * tookUs + kBudgetSlackUs;
 
+    unsigned place = 0;
     for (const std::string& name : g_read) {
+        if (place++ % kShares != c.share) continue;
         const int row = HxDgParaFind(HxDgParaTable, name.c_str());
         if (row < 0) continue;  // a name without a row reads 0 whatever is set
         const HxDgParaEntry entry = HxDgParaTable[row];
@@ -202,7 +214,8 @@ TEST_P(ParamSweep, EveryParameterOutOfRangeReturns) {
 
 INSTANTIATE_TEST_SUITE_P(EveryTestWithABody, ParamSweep, ::testing::ValuesIn(allCells()),
                          [](const ::testing::TestParamInfo<Cell>& p) {
-                             return std::string(kBoards[p.param.board].name) + "_" + std::to_string(p.param.number);
+                             return std::string(kBoards[p.param.board].name) + "_" + std::to_string(p.param.number) +
+                                    "_" + std::to_string(p.param.share);
                          });
 
 }  // namespace
