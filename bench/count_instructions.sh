@@ -14,7 +14,11 @@ what=${1:-access}
 run=${2:-build/run}
 command -v valgrind >/dev/null || { echo "count_instructions: valgrind is not installed" >&2; exit 1; }
 out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+# Shared-memory names of this run's own: under valgrind the benchmark cannot
+# start itself again with a prefix (bench/privateshm.h), so the script gives it.
+NICPROBE_SHM_PREFIX=np-count-$$
+export NICPROBE_SHM_PREFIX
+trap 'rm -rf "$out"; rm -f /dev/shm/"$NICPROBE_SHM_PREFIX"-*' EXIT
 
 # $1 program, $2 benchmark filter, $3 function to count in; leaves the
 # benchmark's JSON in $out/json and prints the instructions counted.

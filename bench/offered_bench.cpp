@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/privateshm.h"
 #include "engine/probeengine.h"
 #include "sim/description.h"
 #include "sim/sim.h"
@@ -104,6 +105,7 @@ void printTable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    PrivateShm shm;
     for (const std::string& name : benchperson::listedAdapters())
         benchmark::RegisterBenchmark(("OfferedTests/" + name).c_str(), BM_OfferedTests, name)
             ->Iterations(1)

@@ -88,10 +88,15 @@ __attribute__((tls_model("initial-exec"))) thread_local bool t_inListener = fals
 // reading walks no table.
 std::atomic<int> g_pendingWork{0};
 
+// The earliest event horizon the models told (clockDueAt).
+std::atomic<uint64_t> g_dueNs{0};
+
 void notify(uint64_t nowNs) {
-    if (g_pendingWork.load(std::memory_order_relaxed) <= 0) return;
+    if (g_pendingWork.load(std::memory_order_relaxed) <= 0 || nowNs < g_dueNs.load(std::memory_order_relaxed)) return;
     const ListenerTable* table = g_listeners.load(std::memory_order_acquire);
     if (!table || table->rows.empty() || t_inListener) return;
+    // Each listener tells its next horizon again.
+    g_dueNs.store(~0ull, std::memory_order_relaxed);
     const uint64_t now = nowNs / 1000;
     struct Guard {
         Guard() { t_inListener = true; }
@@ -174,6 +179,12 @@ void clockAccountBusNs(uint64_t ns) {
 
 void clockWorkPending(int delta) { g_pendingWork.fetch_add(delta, std::memory_order_relaxed); }
 
+void clockDueAt(uint64_t ns) {
+    uint64_t cur = g_dueNs.load(std::memory_order_relaxed);
+    while (ns < cur && !g_dueNs.compare_exchange_weak(cur, ns, std::memory_order_relaxed)) {
+    }
+}
+
 int64_t clockTimeOfDayUs() {
     if (!fast()) return wallUs();
     // Reading the time of day is a clock reading like any other: it moves fast
@@ -187,6 +198,7 @@ void clockAddListener(ClockListener fn, void* ctx) {
     auto* next = new ListenerTable(cur ? *cur : ListenerTable{});
     next->rows.push_back({fn, ctx});
     publish(next);
+    g_dueNs.store(0, std::memory_order_relaxed);  // a new listener hears the next reading
 }
 
 void clockRemoveListener(ClockListener fn, void* ctx) {

@@ -51,8 +51,10 @@ int64_t clockTimeOfDayUs();
 // Listeners are called (outside any clock lock, never recursively on the same
 // thread) after each reading, sleep and spend, with the current time, so that
 // the adapter models do the work that has become due; but only while some
-// model has declared work pending (clockWorkPending), so that an idle machine
-// costs a reading nothing beyond the reading. Register accesses account
+// model has declared work pending (clockWorkPending) and once the clock has
+// reached the earliest horizon the listeners told it (clockDueAt; each call
+// tells it again, a listener due at every reading tells 0), so that an idle
+// machine costs a reading nothing beyond the reading. Register accesses account
 // their bus time without calling listeners (the model behind the window
 // catches up on each access itself). A listener removed while another thread
 // is calling it may still finish that call.
@@ -63,6 +65,11 @@ void clockRemoveListener(ClockListener fn, void* ctx);
 // A model's unit starts (+1) or ends (-1) work that the clock's readings must
 // drive (a DMA engine running, frames on their way).
 void clockWorkPending(int delta);
+
+// A model has nothing to do before clock time `ns` (its event horizon): the
+// readings before the earliest such time call no listener. The clock forgets
+// the time when it calls the listeners, and each tells it its next one.
+void clockDueAt(uint64_t ns);
 
 // A unit's flag of pending work, counted in clockWorkPending while set.
 class ClockWork {

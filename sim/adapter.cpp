@@ -68,19 +68,26 @@ struct Holding {
 };
 }  // namespace
 
-// Runs on whatever thread reads the clock; skips when the model is busy (its
-// next access catches up instead). Only the DMA engines move here: clock
-// readings are far more frequent than register accesses, and the other
-// units' work waits for the next access without anyone seeing the difference.
+// Runs on whatever thread reads the clock, only once the clock has reached
+// the earliest horizon a model told it (plat::clockDueAt); skips when the
+// model is busy (its next access catches up instead) and tells the clock its
+// horizon again, which the clock forgot before calling.
 void AdapterModel::onClock(void* self, uint64_t) {
     auto* m = static_cast<AdapterModel*>(self);
-    if (t_holder == m || (!m->le.busy() && !m->desc.busy() && !m->mac.busy())) return;
-    std::unique_lock<std::mutex> lock(m->mutex_, std::try_to_lock);
-    if (!lock.owns_lock()) return;
+    if (!m->le.busy() && !m->desc.busy() && !m->mac.busy()) return;
+    std::unique_lock<ModelLock> lock(m->mutex_, std::defer_lock);
+    if (t_holder == m || !lock.try_lock()) {
+        plat::clockDueAt(m->horizonNs_.load(std::memory_order_relaxed));
+        return;
+    }
     Holding held(m);
-    m->le.catchUp(*m);
-    m->desc.catchUp(*m);
-    m->mac.catchUp(*m);
+    m->catchUp();
+}
+
+// While a DMA engine has work, the clock's readings must drive it from the
+// horizon on (the host may only poll memory).
+void AdapterModel::tellClock() {
+    if (le.busy() || desc.busy() || mac.busy()) plat::clockDueAt(horizonNs_.load(std::memory_order_relaxed));
 }
 
 // The dispatch table: every row of the map, every group placed at each of
@@ -97,9 +104,19 @@ void AdapterModel::build() {
     rowOf_.assign(kAdapterRegisterSize, -1);
     for (size_t i = 0; i < regs_.size(); ++i)
         for (unsigned b = 0; b < regs_[i].width; ++b) rowOf_[regs_[i].offset + b] = int16_t(i);
+    plainRead_.assign(kAdapterRegisterSize, 0);
+    for (uint32_t at = 0; at < kAdapterRegisterSize; ++at)
+        for (unsigned w : {1u, 2u, 4u}) {
+            if (at + w > kAdapterRegisterSize || inMirror(at, w)) continue;
+            bool plain = true;
+            for (unsigned b = 0; b < w; ++b) plain = plain && rowOf_[at + b] < 0;
+            const Reg* r = regAt(at);
+            if (plain || (r && r->width == w && r->readOnlyLooks)) plainRead_[at] |= uint8_t(w);
+        }
 }
 
 void AdapterModel::powerOn() {
+    stir();
     s = AdapterState{};
     s.bytes.assign(kAdapterRegisterSize, 0);
     s.ram.assign(p_.ramInterfaces, {});  // allocated at the first access
@@ -112,6 +129,7 @@ void AdapterModel::powerOn() {
 }
 
 void AdapterModel::resetRegisters(bool soft) {
+    stir();
     for (uint32_t at = 0; at < kAdapterRegisterSize; ++at)
         if (rowOf_[at] < 0 && !isIdentity(at) && !inMirror(at, 1)) s.bytes[at] = 0;
     for (const Reg& r : regs_)
@@ -205,14 +223,14 @@ bool AdapterModel::inMirror(uint32_t offset, unsigned width) const {
 }
 
 void AdapterModel::raiseHwError(uint32_t bits) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<ModelLock> lock(mutex_);
     Holding held(this);
     catchUp();
     s.hwErrSource |= bits;
 }
 
 bool AdapterModel::interruptAsserted() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<ModelLock> lock(mutex_);
     Holding held(this);
     catchUp();
     const Reg* src = regAt(regmap::kIrqSource);
@@ -220,17 +238,26 @@ bool AdapterModel::interruptAsserted() {
 }
 
 uint32_t AdapterModel::mmioRead(uint32_t offset, unsigned width) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<ModelLock> lock(mutex_);
+    // A read that only looks, with nothing due: no catch-up, no dispatch by byte.
+    if (offset < kAdapterRegisterSize && (plainRead_[offset] & width) && quiet(plat::clockPeekNs())) {
+        const int16_t row = rowOf_[offset];
+        if (row < 0) return load(offset, width);
+        const Reg& r = regs_[size_t(row)];
+        return r.read(*this, r) & widthMask(width);
+    }
     Holding held(this);
     catchUp();
     return readLocked(offset, width);
 }
 
 void AdapterModel::mmioWrite(uint32_t offset, unsigned width, uint32_t value) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<ModelLock> lock(mutex_);
     Holding held(this);
     catchUp();
     writeLocked(offset, width, value);
+    stir();
+    tellClock();
 }
 
 // An access may cover several registers (a 32-bit read of 0x0004 takes

@@ -8,15 +8,23 @@
 //
 // The model is synchronous: every access first lets it catch up (pending
 // queue stops complete, a running timer counts down by the platform clock's
-// time since the last access).
+// time since the last access). Each unit knows the clock time of its next
+// event (a frame's line time ends, a poll or link timer expires, a transfer
+// completes); before the earliest of them, with no register written and
+// nothing changed outside (cables, fault table, frames from other adapters),
+// a catch-up returns at once: there is nothing it could do.
 #pragma once
+#include <sched.h>
+
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/mmio.h"
 #include "regmap/regmap.h"
 #include "sim/desc.h"
@@ -32,6 +40,21 @@ namespace sim {
 
 class AdapterModel;
 
+// The model's lock. One thread drives a board in practice, so the lock is a
+// flag taken with one exchange; a second thread waits, yielding.
+class ModelLock {
+public:
+    void lock() {
+        while (taken_.exchange(true, std::memory_order_acquire))
+            while (taken_.load(std::memory_order_relaxed)) sched_yield();
+    }
+    bool try_lock() { return !taken_.load(std::memory_order_relaxed) && !taken_.exchange(true, std::memory_order_acquire); }
+    void unlock() { taken_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> taken_{false};
+};
+
 // One declared register: a map row placed at its window offset.
 struct Reg {
     uint32_t offset;
@@ -43,6 +66,7 @@ struct Reg {
     uint32_t (*read)(AdapterModel&, const Reg&);
     // `lanes`: the bits of the register the access covers.
     void (*write)(AdapterModel&, const Reg&, uint32_t value, uint32_t lanes);
+    bool readOnlyLooks = false;  // its read changes nothing and needs nothing due (stored bits, latched sources)
 };
 
 struct QueueState {
@@ -97,6 +121,13 @@ public:
     bool configWritesOpen() const;
     uint32_t hwErrMaskValue() const;
     void catchUp();
+    // Something the units must see happened outside the catch-up (a register
+    // written, the board changed from outside): the next catch-up looks, and
+    // the next clock reading calls the listeners.
+    void stir() {
+        horizonNs_.store(0, std::memory_order_relaxed);
+        plat::clockDueAt(0);
+    }
     // This adapter's fault named `suffix` (".asf.running"), looked up in the
     // fault table again only when the table has changed (a register read
     // asks at every access). Not for counting faults, which change as taken.
@@ -104,15 +135,16 @@ public:
     // Runs `look` on the model under its lock, without any register's side
     // effect (the tests' view of the device, sim/led.cpp).
     void peek(const std::function<void(const AdapterModel&)>& look) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<ModelLock> lock(mutex_);
         look(*this);
     }
     // Runs `change` on the model under its lock, outside any register
     // access: what happens to the board from outside (the operator re-plugs
     // a cable, sim/wire.h).
     void alter(const std::function<void(AdapterModel&)>& change) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<ModelLock> lock(mutex_);
         change(*this);
+        stir();
     }
 
     AdapterState s;
@@ -131,12 +163,25 @@ private:
     uint32_t readLocked(uint32_t offset, unsigned width);
     void writeLocked(uint32_t offset, unsigned width, uint32_t value);
     bool inMirror(uint32_t offset, unsigned width) const;
+    // Whether a catch-up at clock time `nowNs` has nothing to do.
+    bool quiet(uint64_t nowNs) const;
+    // The clock time of the earliest event any unit waits for.
+    uint64_t nextEventNs(uint64_t nowNs);
+    static uint64_t world();
 
     Personality p_;
     const regmap::Map* map_;
     std::vector<Reg> regs_;
     std::vector<int16_t> rowOf_;  // declared register per byte, -1 for plain storage
-    std::mutex mutex_;
+    ModelLock mutex_;
+    // Per window offset, the widths (bit 0: 1 byte, 1: 2, 2: 4) whose read
+    // there only looks: bytes no register declares, or one register whose
+    // read only looks. Before the horizon such a read needs no catch-up.
+    std::vector<uint8_t> plainRead_;
+    // The catch-up's event horizon (0: look at the next catch-up) and the
+    // state of the world outside the board it last looked at.
+    std::atomic<uint64_t> horizonNs_{0};
+    uint64_t worldSeen_ = ~0ull;
     struct CachedFault {
         const char* suffix;
         bool on;
@@ -146,6 +191,7 @@ private:
     // Clock readings let the model catch up (the DMA engines move frames
     // while the host only polls memory); see onClock in adapter.cpp.
     static void onClock(void* self, uint64_t nowUs);
+    void tellClock();
 };
 
 const regmap::Map& familyMap(Family f);

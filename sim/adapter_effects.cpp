@@ -1,6 +1,7 @@
 // The register functions of the adapter model: one per behaviour kind, and
 // the small functions of the registers with side effects, bound by the
 // register's name in the family maps.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -10,6 +11,7 @@
 #include "sim/flash.h"
 #include "sim/irq.h"
 #include "sim/led.h"
+#include "sim/wire.h"
 
 namespace sim {
 namespace {
@@ -140,6 +142,28 @@ void writeTimerControl(M& m, const Reg&, uint32_t v, uint32_t lanes) {
 
 // Counts down at the core clock; a count at zero raises the interrupt and
 // loads the init value again.
+void advanceTimer(M& m, uint64_t us);
+
+// Brings a running timer up to the clock's time.
+void timerCatchUp(M& m) {
+    if (!m.s.timerRunning) return;
+    const uint64_t now = plat::clockPeekUs();
+    if (now > m.s.clockUs) advanceTimer(m, now - m.s.clockUs);
+    m.s.clockUs = now;
+}
+
+// The value counts between catch-ups, which run only when an event is due.
+uint32_t readTimerValue(M& m, const Reg& r) {
+    timerCatchUp(m);
+    return m.stored(r);
+}
+
+// The clock time at which the running timer passes zero (the interrupt).
+uint64_t timerDueNs(const M& m) {
+    const uint64_t mhz = m.personality().hostClockMhz ? m.personality().hostClockMhz : 1;
+    return (m.s.clockUs + m.load(regmap::kTimerValue, 4) / mhz + 1) * 1000;
+}
+
 void advanceTimer(M& m, uint64_t us) {
     uint64_t counts = us * m.personality().hostClockMhz;
     uint64_t value = m.load(regmap::kTimerValue, 4);
@@ -300,6 +324,7 @@ const Effect kEffects[] = {
     {"HW error IRQ source", readHwErrSource, nullptr},
     {"Interrupt Hardware Error Source", readHwErrSource, nullptr},
     {"Timer control", nullptr, writeTimerControl},
+    {"Timer value", readTimerValue, nullptr},
     {"IRQ mod init value", readIrqModInit, nullptr},
     {"RAM data (low)", readRamLow, writeRamLow},
     {"RAM data (high)", readRamHigh, writeRamHigh},
@@ -362,13 +387,42 @@ void bindRegister(Reg& r) {
     bindLeRegister(r);
     bindDescRegister(r);
     bindMacRegister(r);
+    // Reads that only look: the stored bits, the latched sources.
+    r.readOnlyLooks = r.read == readStored || r.read == readIrqSource || r.read == readHwErrSource;
 }
 
-// Does at once what has become due since the last access. Each unit looks
-// first whether anything can be due (a flag, a count, a time), so that an
-// access while nothing is due costs little more than its dispatch. The
-// model's own sense of time costs no simulated time (clockPeekUs).
+// What outside the board the units depend on: the cables and far ends, and
+// the fault table. Both counts only grow, so their sum changes with either.
+uint64_t AdapterModel::world() { return wire::generation() + faultTableVersion(); }
+
+bool AdapterModel::quiet(uint64_t nowNs) const {
+    return nowNs < horizonNs_.load(std::memory_order_relaxed) && world() == worldSeen_ && !wire::framesWaiting() &&
+           !mac.linkPending();
+}
+
+// The units' next events; `nowNs` for a unit that may have work now.
+uint64_t AdapterModel::nextEventNs(uint64_t nowNs) {
+    uint64_t due = ~0ull;
+    if (s.stopsPending) due = nowNs;
+    if (twsi.transfer.active && twsi.transfer.acknowledged) due = std::min(due, twsi.transfer.dueUs * 1000);
+    if (s.timerRunning) due = std::min(due, timerDueNs(*this));
+    due = std::min(due, le.nextEventNs(*this, nowNs));
+    due = std::min(due, desc.nextEventNs(*this, nowNs));
+    due = std::min(due, mac.nextEventNs(nowNs));
+    return due;
+}
+
+// Does at once what has become due since the last access. Before the event
+// horizon nothing can be due, and an access costs little more than its
+// dispatch. The model's own sense of time costs no simulated time
+// (clockPeekUs); a pass that spent bus time or in which frames left the MAC
+// moved something, and the next catch-up looks again at what that made due
+// (a transmit queue waiting for room runs before the MAC in a pass).
 void AdapterModel::catchUp() {
+    const uint64_t start = plat::clockPeekNs();
+    if (quiet(start)) return;
+    const uint64_t sent = mac.framesSent();
+    worldSeen_ = world();
     if (s.stopsPending) {
         s.stopsPending = false;
         for (QueueState& q : s.queues) {
@@ -384,10 +438,11 @@ void AdapterModel::catchUp() {
     desc.catchUp(*this);
     mac.catchUp(*this);
     irqCatchUp(*this);
-    if (!s.timerRunning) return;
-    uint64_t now = plat::clockPeekUs();
-    if (now > s.clockUs) advanceTimer(*this, now - s.clockUs);
-    s.clockUs = now;
+    timerCatchUp(*this);
+    const uint64_t end = plat::clockPeekNs();
+    const bool moved = end != start || mac.framesSent() != sent;
+    horizonNs_.store(moved ? 0 : nextEventNs(end), std::memory_order_relaxed);
+    tellClock();
 }
 
 }  // namespace sim

@@ -221,6 +221,24 @@ void DescEngine::updateBusy() {
     busy_.set(work);
 }
 
+uint64_t DescEngine::nextEventNs(AdapterModel& m, uint64_t nowNs) const {
+    if (!busy() || !ringChip(m)) return ~0ull;
+    bool waiting = false;
+    for (unsigned slot = 0; slot < q.size(); ++slot) {
+        const DescQueue& dq = q[slot];
+        if (!dq.running || dq.halted) continue;
+        if (dq.idle) {
+            waiting = true;
+        } else if (desc::isRx(slot)) {
+            if (portRxPeek(m, desc::portOf(slot))) return nowNs;
+        } else if (!dq.holding) {
+            return nowNs;
+        }
+    }
+    if (!waiting || !pollRunning) return ~0ull;
+    return (pollStartUs + pollPeriodUs(m)) * 1000;
+}
+
 // Transmit first, so that a frame looped inside the controller reaches the
 // receive queue in the same pass; bounded, as each step moves one frame.
 void DescEngine::catchUp(AdapterModel& m) {

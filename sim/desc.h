@@ -80,6 +80,11 @@ public:
     bool idle(unsigned slot) const;
     // Everything due: poll timer, transmits, receives.
     void catchUp(AdapterModel& m);
+    // The clock time of the next event after a catch-up: `nowNs` while a
+    // queue can move, the poll timer's expiry while a queue waits for it;
+    // a queue waiting for its port (room to send, a frame to receive) waits
+    // for the MAC's events.
+    uint64_t nextEventNs(AdapterModel& m, uint64_t nowNs) const;
     // Writes to the queues' short control/status registers at 0x0060-0x0077.
     void observeWrite(AdapterModel& m, uint32_t offset, unsigned width, uint32_t value);
 

@@ -77,6 +77,7 @@ bool handOver(AdapterModel& m, unsigned slot) {
 // The data-path faults of the receive DMA, applied to what it stores.
 enum class RxFault { None, Drop, Truncate, Corrupt };
 RxFault takeRxFault(AdapterModel& m) {
+    if (faultTableEmpty()) return RxFault::None;
     if (takeCountedFault(m.name + ".desc.rx-drop")) return RxFault::Drop;
     if (takeCountedFault(m.name + ".desc.rx-truncate")) return RxFault::Truncate;
     if (takeCountedFault(m.name + ".desc.rx-corrupt")) return RxFault::Corrupt;

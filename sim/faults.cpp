@@ -15,6 +15,7 @@ struct FaultTable {
 // Counted up under the table's mutex, read without it: the models compare it
 // at every register access. Constant-initialised, so no guard is read.
 std::atomic<uint64_t> g_version{0};
+std::atomic<size_t> g_size{0};  // the table's entries, kept under its lock
 
 FaultTable& table() {
     static FaultTable* t = new FaultTable;  // used from other libraries' destructors too
@@ -119,6 +120,7 @@ void faultTableReset() {
     FaultTable& t = table();
     std::lock_guard<std::mutex> lock(t.mutex);
     t.values.clear();
+    g_size.store(0, std::memory_order_release);
     g_version.fetch_add(1, std::memory_order_acq_rel);
 }
 
@@ -129,6 +131,7 @@ void faultTableSet(const std::string& name, int64_t value) {
         t.values.erase(name);
     else
         t.values[name] = value;
+    g_size.store(t.values.size(), std::memory_order_release);
     g_version.fetch_add(1, std::memory_order_acq_rel);
 }
 
@@ -145,10 +148,12 @@ bool takeCountedFault(const std::string& name) {
     auto it = t.values.find(name);
     if (it == t.values.end()) return false;
     if (it->second > 0 && --it->second == 0) t.values.erase(it);
+    g_size.store(t.values.size(), std::memory_order_release);
     g_version.fetch_add(1, std::memory_order_acq_rel);
     return true;
 }
 
 uint64_t faultTableVersion() { return g_version.load(std::memory_order_acquire); }
+bool faultTableEmpty() { return g_size.load(std::memory_order_acquire) == 0; }
 
 }  // namespace sim

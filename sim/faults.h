@@ -30,5 +30,8 @@ bool takeCountedFault(const std::string& name);
 // Changes whenever a fault is set, cleared or counted down: lets a model
 // that polls faults at every access keep what it found until then.
 uint64_t faultTableVersion();
+// No fault is set (read without the table's lock: the per-frame paths look
+// here before they name their faults).
+bool faultTableEmpty();
 
 }  // namespace sim

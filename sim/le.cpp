@@ -319,6 +319,22 @@ void LeEngine::catchUp(AdapterModel& m) {
     inPass_ = false;
 }
 
+uint64_t LeEngine::nextEventNs(AdapterModel& m, uint64_t nowNs) const {
+    if (!busy() || m.personality().family != Family::Gmac2) return ~0ull;
+    const uint8_t units = busy_.load(std::memory_order_relaxed);
+    for (unsigned slot : {0u, 1u}) {
+        if (!((units >> slot) & 1)) continue;
+        const LeUnit& u = s.units[slot];
+        if (u.waitingAt != le::getIndex(m, slot) || portRxPeek(m, le::portOf(slot))) return nowNs;
+    }
+    for (unsigned slot : {4u, 5u, 6u, 7u}) {
+        if (!((units >> slot) & 1)) continue;
+        const LeUnit& u = s.units[slot];
+        if (!u.holding && le::getIndex(m, slot) != le::putIndex(m, slot)) return nowNs;
+    }
+    return ~0ull;
+}
+
 namespace le {
 
 // Whether the unit may fetch: its BMU started, its prefetch control running,

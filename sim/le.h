@@ -96,6 +96,11 @@ public:
     bool busy() const { return busy_.load(std::memory_order_relaxed) != 0; }
     // Moves everything that is due: fetches, transmits, receives, status.
     void catchUp(AdapterModel& m);
+    // The clock time of the next event after a catch-up: `nowNs` while a
+    // unit can move; a unit waiting for its port (room to send, a frame to
+    // receive) waits for the MAC's events, one waiting for the host for a
+    // register write.
+    uint64_t nextEventNs(AdapterModel& m, uint64_t nowNs) const;
     // Whether the queue's unit has nothing left to do (BMU idle bit).
     bool unitIdle(const AdapterModel& m, unsigned slot) const;
 

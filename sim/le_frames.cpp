@@ -115,8 +115,9 @@ uint32_t skipUnused(AdapterModel& m, unsigned slot, uint32_t at) {
 
 // The receive DMA's faults: a frame lost on the way to host memory, stored
 // 4 bytes short (and reported so), or with the byte in its middle inverted.
-bool dropsFrame(AdapterModel& m) { return takeCountedFault(m.name + ".le.rx-drop"); }
+bool dropsFrame(AdapterModel& m) { return !faultTableEmpty() && takeCountedFault(m.name + ".le.rx-drop"); }
 std::vector<uint8_t> damaged(AdapterModel& m, std::vector<uint8_t> bytes) {
+    if (faultTableEmpty()) return bytes;
     if (takeCountedFault(m.name + ".le.rx-truncate")) bytes.resize(bytes.size() > 4 ? bytes.size() - 4 : 0);
     if (takeCountedFault(m.name + ".le.rx-corrupt") && !bytes.empty()) bytes[bytes.size() / 2] ^= 0xFF;
     return bytes;

@@ -145,6 +145,17 @@ void MacModel::catchUp(AdapterModel& m) {
     wire::takeInbox(m);
 }
 
+uint64_t MacModel::nextEventNs(uint64_t nowNs) const {
+    if (portCount == 0) return ~0ull;
+    if (linkPending()) return nowNs;
+    uint64_t due = linkDueUs_ >= ~0ull / 1000 ? ~0ull : linkDueUs_ * 1000;
+    // Each port's frames leave in order, one line time after the other.
+    if (busy())
+        for (unsigned p = 0; p < portCount; ++p)
+            if (!ports[p].txQueue.empty()) due = std::min(due, ports[p].txQueue.front().doneNs);
+    return due;
+}
+
 void MacModel::settleLinks(AdapterModel& m, uint64_t now, uint64_t world) {
     settledGen_ = linkGen_;
     bool dead = faults(m).linkDead;

@@ -94,11 +94,20 @@ public:
     // Frames taken for sending and not sent yet, on every port.
     void framesInFlight(int delta) {
         inFlight_ += delta;
+        if (delta < 0) ++framesSent_;
         work_.set(inFlight_ != 0);
     }
+    // Frames that left the MAC since power-on: a frame that left frees room
+    // a waiting transmit queue can take.
+    uint64_t framesSent() const { return framesSent_; }
     // A PHY register was written, the chip's hold on a PHY may have changed,
     // or the chip was reset: the links settle at the next catch-up.
     void linkChanged() { ++linkGen_; }
+    // The links must settle at the next catch-up.
+    bool linkPending() const { return linkGen_ != settledGen_; }
+    // The clock time of the next event: a frame's line time ends, a PHY's
+    // link timer expires.
+    uint64_t nextEventNs(uint64_t nowNs) const;
     // Whether a write at the window's `offset` can change a link (the MAC and
     // PHY blocks, the PHYs' reset lines, the chip's resets).
     static bool touchesLink(uint32_t offset, unsigned width);
@@ -128,6 +137,7 @@ private:
     uint64_t faultVersion_ = ~0ull;
     Faults faults_;
     int inFlight_ = 0;
+    uint64_t framesSent_ = 0;
     plat::ClockWork work_;
     uint64_t linkGen_ = 1, settledGen_ = 0;  // local changes, and the count the links last settled at
     uint64_t settledWorld_ = ~0ull;          // cables' generation + fault table version then

@@ -451,6 +451,7 @@ bool portTransmit(AdapterModel& m, unsigned port, TxQueue q, Frame&& f) {
     used += t.cost;
     p.txQueue.push_back(std::move(t));
     m.mac.framesInFlight(1);
+    m.stir();  // a frame on its way: the horizon comes nearer
     return true;
 }
 
@@ -466,6 +467,7 @@ void portRxPop(AdapterModel& m, unsigned port) {
     uint32_t cost = mac::ramCost(p.rxQueue.front());
     p.rxUsed = p.rxUsed >= cost ? p.rxUsed - cost : 0;
     p.rxQueue.pop_front();
+    m.stir();
 }
 
 }  // namespace sim

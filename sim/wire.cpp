@@ -117,6 +117,7 @@ std::atomic<uint64_t> g_generation{1};
 
 uint64_t generation() { return g_generation.load(std::memory_order_acquire); }
 void cablesChanged() { g_generation.fetch_add(1, std::memory_order_acq_rel); }
+bool framesWaiting() { return g_inboxFrames.load(std::memory_order_relaxed) != 0; }
 
 void attach(MacModel& mac) {
     Registry& r = registry();

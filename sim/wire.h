@@ -43,6 +43,8 @@ void cablesChanged();
 void send(AdapterModel& m, unsigned port, std::vector<uint8_t>&& frame);
 // Frames other adapters and test peers sent to this adapter's ports.
 void takeInbox(AdapterModel& m);
+// Frames wait in some adapter's inbox.
+bool framesWaiting();
 // The user confirmed a cabling prompt for this adapter, and the operator
 // plugs what it asked for into the ports the description leaves to them: a
 // wrap plug or a repeater station's cable into each, or one cable between

@@ -11,12 +11,14 @@ namespace {
 struct Heard {
     std::vector<uint64_t> times;
     bool readClockInside = false;
+    uint64_t dueNs = 0;  // the horizon the listener tells after each call (0: every reading)
 };
 
 void recordTime(void* ctx, uint64_t now) {
     auto* h = static_cast<Heard*>(ctx);
     h->times.push_back(now);
     if (h->readClockInside) plat::clockNowUs();
+    plat::clockDueAt(h->dueNs);
 }
 
 class FastClock : public ::testing::Test {
@@ -111,6 +113,28 @@ TEST_F(FastClock, ListenersHearEveryReadingSleepAndSpendWithTheCurrentTime) {
     plat::clockRemoveListener(recordTime, &heard);
     plat::clockNowUs();
     EXPECT_EQ(heard.times.size(), 4u) << "a removed listener is not called";
+}
+
+TEST_F(FastClock, ListenersRestUntilTheEarliestHorizonTheyTold) {
+    plat::ClockWork work;
+    work.set(true);
+    plat::clockAddListener(recordTime, &heard);
+    const uint64_t start = plat::clockNowNs();  // heard: a new listener hears the next reading
+    heard.dueNs = start + 10000;
+    plat::clockNowNs();  // heard, and the horizon told
+    ASSERT_EQ(heard.times.size(), 2u);
+    plat::clockSpendNs(5000);
+    plat::clockNowNs();
+    EXPECT_EQ(heard.times.size(), 2u) << "before the horizon the readings call nobody";
+    plat::clockDueAt(start + 8000);  // another model's earlier horizon
+    plat::clockSpendNs(3000);  // start + 8.5 us
+    EXPECT_EQ(heard.times.size(), 3u) << "the earliest horizon counts";
+    heard.dueNs = 0;
+    plat::clockSpendNs(1000);
+    EXPECT_EQ(heard.times.size(), 3u) << "the listener told its own horizon again";
+    plat::clockSpendNs(1000);  // past it
+    plat::clockSleepUs(1);
+    EXPECT_EQ(heard.times.size(), 5u) << "a listener due at once hears every reading again";
 }
 
 TEST_F(FastClock, ListenerReadingTheClockIsNotReentered) {

@@ -199,6 +199,9 @@ TEST_F(Descriptors, AFrameThePortHasNoRoomForWaitsInTheQueue) {
     EXPECT_NE(word(kRing) & kOwn, 0u);
     EXPECT_EQ(w.rd(q(kAsync0) + kCsr) & kIdle, 0u) << "a transfer is in flight";
     g_mac.full = false;
+    // The stand-in has no events of its own: it tells the model that room
+    // appeared, as a frame leaving a real MAC does.
+    w.model->alter([](sim::AdapterModel&) {});
     w.rd(0x0004);
     EXPECT_EQ(g_mac.sent.size(), 1u);
     EXPECT_EQ(word(kRing) & kOwn, 0u);

@@ -343,6 +343,9 @@ TEST_F(ListElements, AFrameTheMacCannotTakeWaitsInTheUnit) {
     EXPECT_EQ(get(kAsync1), 1u) << "nothing fetched behind the waiting frame";
     EXPECT_FALSE(w.rd(bmu(kAsync1) + 0x34) & 0x80000000u) << "the queue is not idle";
     g_mac.full = false;
+    // The stand-in has no events of its own: it tells the model that room
+    // appeared, as a frame leaving a real MAC does.
+    w.model->alter([](sim::AdapterModel&) {});
     w.rd(0x0004);
     ASSERT_EQ(g_mac.sent.size(), 2u);
     EXPECT_EQ(g_mac.sent[0].bytes.size(), 60u);
