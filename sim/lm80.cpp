@@ -147,9 +147,10 @@ void Lm80::compare() {
 
 bool Lm80::interruptLine() {
     const uint8_t config = regs_[kConfig];
-    if (!(config & kStart) || !(config & kIrqEnable) || (config & kIrqClear) || fault(".lm80.no-irq")) return false;
+    if (!(config & kStart)) return false;
     convert();
     compare();
+    if (!(config & kIrqEnable) || (config & kIrqClear) || fault(".lm80.no-irq")) return false;
     return (regs_[kIrqStatus1] & ~regs_[kIrqMask1]) || (regs_[kIrqStatus2] & ~regs_[kIrqMask2]);
 }
 
@@ -167,6 +168,13 @@ void Lm80::writeByte(uint8_t value) {
     if (pointer_ == kConfig && (value & kInitialise)) {
         powerOn();  // the initialisation bit clears itself with the rest
         return;
+    }
+    // The chip compares all the time it monitors; the model compares when
+    // someone can see it (a status read, the output) and once more as
+    // monitoring stops, which comes to the same while readings hold still.
+    if (pointer_ == kConfig && (regs_[kConfig] & kStart) && !(value & kStart)) {
+        convert();
+        compare();
     }
     if (pointer_ >= kFirstValue && pointer_ <= kFan2) return;  // the chip's own results
     if (pointer_ == kIrqStatus1 || pointer_ == kIrqStatus2) return;
