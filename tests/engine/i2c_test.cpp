@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/hxdgctx.h"
+#include "engine/hxdgi2c.h"
 #include "engine/hxdgpara.h"
 #include "engine/probeengine.h"
 #include "platform/clock.h"
@@ -51,9 +52,11 @@ struct Board {
 const Board kBoards[] = {
     {"xmac-sx", 256},  // XMAC fibre: five sensors, a 512-byte image
     {"xmac-tx", 256},  // XMAC copper, one port: six sensors
+    {"xmac-t2", 256},  // XMAC copper, two ports: eight sensors, the fan among them
     {"gmac-b0", 128},  // GMAC with descriptor rings, PCI
     {"gmac-b2", 128},  // chip 0xB2, the flash behind its loader
     {"gmac2-b3", 128}, // list-element chip on PCI-X (one protection block per pass)
+    {"gmac2-b3r0", 128},  // its first revision, with the core rail of 1.3 V
 };
 
 struct Case {
@@ -106,16 +109,18 @@ std::string caseName(const ::testing::TestParamInfo<Param>& p) {
     return n;
 }
 
-class I2cTests : public ::testing::TestWithParam<Param> {
+// The default machine booted, the engine started and one board selected.
+class OnABoard : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void open(const char* adapter) {
         plat::clockSetMode(plat::ClockMode::Fast);
         sim::bootFromText(defaultMachine(), nptest::stateDir());
         ASSERT_EQ(HxDgCoreInit(), 0);
+        started_ = true;
         static const HxDgPciIdPair ours[] = {{0x1D5A, 0}, {0, 0}};
         const sim::AdapterDesc* a = nullptr;
         for (const auto& d : sim::description().adapters)
-            if (d.name == GetParam().board.adapter) a = &d;
+            if (d.name == adapter) a = &d;
         ASSERT_NE(a, nullptr);
         for (HxDgCardInfo* c = HxDgListCards(ours); c && c->VendorId; ++c)
             if (c->Bus == a->loc.bus && c->Device == a->loc.device) card_ = c;
@@ -125,9 +130,15 @@ protected:
     void TearDown() override {
         sim::clearFaults();
         if (card_) HxDgDeselectCard(card_);
-        HxDgCoreDeinit();
+        if (started_) HxDgCoreDeinit();
     }
     HxDgCardInfo* card_ = nullptr;
+    bool started_ = false;
+};
+
+class I2cTests : public OnABoard, public ::testing::WithParamInterface<Param> {
+protected:
+    void SetUp() override { open(GetParam().board.adapter); }
 };
 
 TEST_P(I2cTests, AnswersTheNumberOfTheFault) {
@@ -153,5 +164,33 @@ TEST_P(I2cTests, AnswersTheNumberOfTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(DefaultMachine, I2cTests, ::testing::ValuesIn(params()),
                          caseName);
+
+// All three in a row: the VPD test with SubTest 0 (left so), then the two
+// sensor tests while each passes; the first failure is the answer.
+TEST_F(OnABoard, TheTwsiTestsRunAllThreeUntilOneFails) {
+    open("gmac-b0");
+    HxDgAdapterContext* ctx = g_HxDgCtx;
+    HxDgCallbacks cb{};
+    cb.Print = print;
+    ctx->Callbacks = cb;
+    struct Run {
+        const char* fault;
+        int expected;
+        const char* last;  // the last heading printed
+    };
+    for (const Run& r : {Run{nullptr, 0, "Finishing TWSI tests ... o.k."}, Run{"gmac-b0.lm80.no-irq", 469, "Verify IRQ"},
+                         Run{"gmac-b0.vpd.no-protect", 453, "VPD tests"}}) {
+        HxDgParaSet("SubTest", 3);
+        sim::clearFaults();
+        if (r.fault) sim::setFault(r.fault, 1);
+        g_printed.clear();
+        EXPECT_EQ(HxDgTwsiTests(ctx), r.expected) << g_printed;
+        EXPECT_EQ(HxDgParaGet("SubTest"), 0u);
+        EXPECT_NE(g_printed.find(r.last), std::string::npos) << g_printed;
+        if (r.expected == 453) {
+            EXPECT_EQ(g_printed.find("Reading sensors"), std::string::npos) << "the sensor tests ran after a failure";
+        }
+    }
+}
 
 }  // namespace
