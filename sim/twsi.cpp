@@ -230,11 +230,12 @@ void TwsiBus::catchUp(AdapterModel& m) {
 // while the output is active.
 void TwsiBus::driveSensorLine(AdapterModel& m) {
     const bool active = lm80.outputEnabled() && lm80There(m) && lm80.interruptLine();
-    if (active == lineActive_) return;
+    if (!active && !lineActive_) return;
     lineActive_ = active;
     const Family family = m.personality().family;
     uint32_t& source = family == Family::Xmac ? m.s.irqSource : m.s.hwErrSource;
     const uint32_t bit = family == Family::Xmac ? kIrqSensorXmac : family == Family::Gmac2 ? kHwErrSensor2 : kHwErrSensor;
+    // Held while the line is active, whatever acknowledges the source.
     source = active ? source | bit : source & ~bit;
 }
 
