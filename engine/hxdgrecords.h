@@ -161,6 +161,7 @@ struct HxTwsiSensor {
     int (*ReadFn)(HxDgAdapterContext* adapter, HxDgAdapterContext* io, HxTwsiSensor* sensor);
     uint16_t Lm80Reg;
     uint8_t DevAddr;  // 0x28
+    uint8_t Pending;  // the temperature's whole degrees while its half degree is read
 };
 
 // Five software deadlines in engine ticks. Slot 0 flash window accessors,

@@ -6,6 +6,7 @@
 
 #include "engine/hxdgctx.h"
 #include "engine/hxvpd.h"
+#include "platform/nvbatch.h"
 
 int32_t HxDgMapVpdError(int code) {
     struct Row {
@@ -25,6 +26,22 @@ int32_t HxDgMapVpdError(int code) {
     return HXDG_VPD_FATAL_ERROR;
 }
 
+namespace {
+
+// The read-write half goes back as one change: the EEPROM's non-volatile
+// copy holds the old half or the new one, whatever stops the process
+// half-way. When the change could not be kept the image no longer shows the
+// EEPROM and is read again next time.
+int writeBack() {
+    plat::NvBatch batch;
+    const int r = HxVpdWriteBack(g_HxDgCtx, g_HxDgCtx);
+    if (batch.end()) return r;
+    HxVpdInvalidate(g_HxDgCtx);
+    return HXVPD_WRITE_INCOMPLETE;
+}
+
+}  // namespace
+
 extern "C" PROBEENGINE_API int32_t HxDgVpdRead(const char* keyword, char* buffer, int32_t* length) {
     if (!keyword || !buffer || !length) return HXDG_NULL_POINTER;
     return HxDgMapVpdError(HxVpdRead(g_HxDgCtx, g_HxDgCtx, keyword, buffer, length));
@@ -41,16 +58,20 @@ extern "C" PROBEENGINE_API int32_t HxDgVpdKeys(char* buffer, int32_t* length, ui
     return HXDG_EVERYTHING_OK;
 }
 
+// A value cut to fit is in the image all the same: it goes to the EEPROM
+// too, or the image would show what the EEPROM does not hold. The caller
+// still learns that it was cut.
 extern "C" PROBEENGINE_API int32_t HxDgVpdWrite(const char* keyword, const char* value) {
     if (!keyword || !value) return HXDG_NULL_POINTER;
     int r = HxVpdWrite(g_HxDgCtx, g_HxDgCtx, keyword, value);
-    if (r != HXVPD_OK) return HxDgMapVpdError(r);
-    return HxDgMapVpdError(HxVpdWriteBack(g_HxDgCtx, g_HxDgCtx));
+    if (r != HXVPD_OK && r != HXVPD_SHORTENED) return HxDgMapVpdError(r);
+    const int back = writeBack();
+    return HxDgMapVpdError(back != HXVPD_OK ? back : r);
 }
 
 extern "C" PROBEENGINE_API int32_t HxDgVpdDelete(const char* keyword) {
     if (!keyword) return HXDG_NULL_POINTER;
     int r = HxVpdDelete(g_HxDgCtx, g_HxDgCtx, keyword);
     if (r != HXVPD_OK) return HxDgMapVpdError(r);
-    return HxDgMapVpdError(HxVpdWriteBack(g_HxDgCtx, g_HxDgCtx));
+    return HxDgMapVpdError(writeBack());
 }

@@ -58,13 +58,20 @@ int32_t HxLm80SwRead(HxDgAdapterContext* ctx, uint8_t device, uint8_t reg) {
     return HxLm80Temperature(uint8_t(b), uint32_t(h));
 }
 
+// A transfer the controller did not finish leaves whatever "TWSI Data" last
+// held: that is no reading, so the record keeps its value and the call
+// answers 0.
 int HxLm80ReadSensor(HxDgAdapterContext* ctx, HxDgAdapterContext* io, HxTwsiSensor* s) {
     if (s >= ctx->Sensors && s < ctx->Sensors + 8) ctx->SensorIndex = uint32_t(s - ctx->Sensors);
+    uint8_t whole = 0;
     switch (s->ReadState) {
     case kIdle:
         startRead(ctx, s->DevAddr, uint8_t(s->Lm80Reg));
         s->ReadState = kValueRequested;
-        HxTwsiWaitDone(ctx, io, 0);
+        if (HxTwsiWaitDone(ctx, io, 0) != 0) {
+            s->ReadState = kIdle;
+            return 0;
+        }
         [[fallthrough]];
     case kValueRequested: {
         const uint8_t b = uint8_t(HxRd32(ctx, kTwsiData));
@@ -76,20 +83,26 @@ int HxLm80ReadSensor(HxDgAdapterContext* ctx, HxDgAdapterContext* io, HxTwsiSens
             s->ReadState = kIdle;
             return 1;
         }
-        s->Value = int8_t(b);  // the whole degrees, kept for the half-degree step
+        whole = b;
+        s->Pending = b;  // the whole degrees, kept for the half-degree step
         startRead(ctx, s->DevAddr, kRegTempFraction);
         s->ReadState = kHalfRequested;
-        HxTwsiWaitDone(ctx, io, 0);
+        if (HxTwsiWaitDone(ctx, io, 0) != 0) {
+            s->ReadState = kIdle;
+            return 0;
+        }
+        break;
     }
-        [[fallthrough]];
     case kHalfRequested:
-        s->Value = HxLm80Temperature(uint8_t(s->Value), HxRd32(ctx, kTwsiData));
-        s->ReadState = kIdle;
-        return 1;
+        whole = s->Pending;
+        break;
     default:
         std::printf("LM80 read out of state");
         return 1;
     }
+    s->Value = HxLm80Temperature(whole, HxRd32(ctx, kTwsiData));
+    s->ReadState = kIdle;
+    return 1;
 }
 
 int HxTwsiReadSensor(HxDgAdapterContext* ctx, HxDgAdapterContext* io, HxTwsiSensor* s) {

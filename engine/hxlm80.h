@@ -26,7 +26,8 @@ int32_t HxLm80SwRead(HxDgAdapterContext* ctx, uint8_t device, uint8_t reg);
 int32_t HxLm80Temperature(uint8_t whole, uint32_t reg6);
 
 // One read step through the controller (a call in state 0 completes the
-// whole read and updates Value): always 1.
+// whole read and updates Value): 1, or 0 when a transfer timed out (Value
+// then keeps what it held).
 int HxLm80ReadSensor(HxDgAdapterContext* adapter, HxDgAdapterContext* io, HxTwsiSensor* sensor);
 // The record's ReadFn result, 0 when it has none.
 int HxTwsiReadSensor(HxDgAdapterContext* adapter, HxDgAdapterContext* io, HxTwsiSensor* sensor);

@@ -219,6 +219,7 @@ bool writableKeyword(const char* kw) {
 }  // namespace
 
 bool HxVpdImageValid(const HxDgAdapterContext* ctx) { return statusField(ctx, kStatusFlags, 2) & kFlagValid; }
+void HxVpdInvalidate(HxDgAdapterContext* ctx) { setValid(ctx, false); }
 
 int HxVpdInit(HxDgAdapterContext* adapter, HxDgAdapterContext*) {
     HxDgAdapterContext* ctx = adapter;
@@ -258,6 +259,7 @@ int HxVpdKeys(HxDgAdapterContext* adapter, HxDgAdapterContext*, char* buf, int32
     uint32_t at = kTagHeader + identifierLength(img) + kTagHeader;
     for (uint32_t step = 0; step < kMaxSteps && at + kKeywordHeader <= n; ++step) {
         if (isKeyword(img + at, "RW")) break;
+        if (at + kKeywordHeader + img[at + 2] > n) break;  // an entry past the image ends the walk
         const bool rv = isKeyword(img + at, "RV");
         if (!rv) {
             if (used + 3 > room) {

@@ -99,3 +99,5 @@ int HxVpdWriteBack(HxDgAdapterContext* adapter, HxDgAdapterContext* io);
 
 // The VpdFlags bit "image read and valid".
 bool HxVpdImageValid(const HxDgAdapterContext* ctx);
+// Clears it: the next operation reads the EEPROM again.
+void HxVpdInvalidate(HxDgAdapterContext* ctx);

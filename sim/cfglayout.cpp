@@ -1,5 +1,7 @@
 #include "sim/cfglayout.h"
 
+#include "sim/vpd.h"
+
 #include "sim/personality.h"
 
 namespace sim {
@@ -38,6 +40,8 @@ constexpr uint32_t kPmCsrPmeStatus = 0x8000;
 // the rest of 0x40-0x47.
 constexpr uint32_t kOurReg2VpdShift = 14;
 constexpr uint32_t kOurReg2VpdMask = 0x7u << kOurReg2VpdShift;
+constexpr uint32_t kOurReg2ProtectShift = 24;
+constexpr uint32_t kOurReg2ProtectMask = 0xFFu << kOurReg2ProtectShift;
 
 // Registers of every adapter that do not depend on the board.
 const std::vector<CfgReg> kAdapterFixed = {
@@ -192,7 +196,11 @@ std::vector<CfgReg> adapterRegisters(const AdapterDesc& a, bool multiFunction) {
     rows.push_back({0x3E, 1, p.minGnt, 0, 0, A::None});  // minimum grant
     rows.push_back({0x3F, 1, p.maxLat, 0, 0, A::None});  // maximum latency
     uint32_t vpdBits = log2Of(a.vpd.size / 256) << kOurReg2VpdShift;
-    rows.push_back({0x44, 4, (p.ourReg2 & ~kOurReg2VpdMask) | vpdBits, ~kOurReg2VpdMask, 0, A::None});
+    // The board's EEPROM loads a write protection over the read-only half of
+    // its image (bits 24-31 count 128 bytes).
+    uint32_t protectBits = (vpdImageLength(a) / 256) << kOurReg2ProtectShift;
+    rows.push_back({0x44, 4, (p.ourReg2 & ~(kOurReg2VpdMask | kOurReg2ProtectMask)) | vpdBits | protectBits,
+                    ~kOurReg2VpdMask, 0, A::None});
     if (p.hasOurStatus) rows.push_back({0x7C, 4, p.ourStatus, 0, 0, A::None});  // the bus in use
     uint32_t pmc = p.pmCaps;
     uint32_t pmCsrWritable = kPmCsrState | kPmCsrDataSelect | ((pmc & kPmcPmeSupport) ? kPmCsrPmeEnable : 0);

@@ -12,6 +12,9 @@ constexpr uint32_t kVpdFlag = 0x8000;
 constexpr uint32_t kVpdAddressMask = 0x7FFF;
 // The data register follows the address register.
 constexpr uint32_t kVpdDataDistance = 2;
+constexpr uint32_t kCfgOurReg2 = 0x44;
+constexpr uint32_t kProtectShift = 24;
+constexpr uint32_t kProtectUnit = 128;
 
 }  // namespace
 
@@ -72,6 +75,20 @@ void ConfigSpace::setValue(uint32_t offset, unsigned width, uint32_t v) {
     for (unsigned i = 0; i < width; ++i) bytes_[offset + i] = uint8_t(v >> (8 * i));
 }
 
+// Bits 24-31 of configuration dword 0x44 protect the EEPROM's first
+// (bits x 128) bytes: a write keeps their bytes as they are and completes.
+uint32_t ConfigSpace::protectedWrite(uint32_t address, uint32_t v) const {
+    const uint32_t size = (value(kCfgOurReg2, 4) >> kProtectShift) * kProtectUnit;
+    if (size == 0 || vpd_->ignoresProtection()) return v;
+    const uint32_t now = vpd_->read32(address);
+    for (uint32_t i = 0; i < 4; ++i) {
+        if (address + i >= size) break;
+        const uint32_t lane = 0xFFu << (8 * i);
+        v = (v & ~lane) | (now & lane);
+    }
+    return v;
+}
+
 void ConfigSpace::runAction(const CfgReg& reg, uint32_t before) {
     switch (reg.action) {
     case CfgAction::None:
@@ -93,7 +110,7 @@ void ConfigSpace::runAction(const CfgReg& reg, uint32_t before) {
         // next read, as it would after the EEPROM's own delay. A write the
         // EEPROM could not keep never completes: the flag stays set.
         if (now & kVpdFlag) {
-            if (vpd_->write32(address, value(data, 4))) setValue(reg.offset, 2, address);
+            if (vpd_->write32(address, protectedWrite(address, value(data, 4)))) setValue(reg.offset, 2, address);
         } else {
             setValue(data, 4, vpd_->read32(address));
             setValue(reg.offset, 2, address | kVpdFlag);

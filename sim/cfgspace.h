@@ -41,6 +41,9 @@ public:
     // An EEPROM that no longer answers: a transfer started on it never
     // completes, so the flag stays as software wrote it.
     virtual bool hung() const { return false; }
+    // An EEPROM whose write protection does not work takes writes into its
+    // protected part too.
+    virtual bool ignoresProtection() const { return false; }
 };
 
 class ConfigSpace {
@@ -68,6 +71,7 @@ private:
     std::vector<uint8_t> bytes_, writable_, clearOnOne_;
     std::vector<int16_t> regAt_;  // row index per byte, -1 for reserved bytes
     std::vector<CfgReg> regs_;
+    uint32_t protectedWrite(uint32_t address, uint32_t value) const;
     VpdStore* vpd_ = nullptr;
 };
 

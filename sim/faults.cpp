@@ -54,6 +54,14 @@ const std::vector<FaultName>& faultNames() {
          "non-zero: the TWSI controller never completes a transfer (bit 31 of \"TWSI Control\" keeps its start "
          "value)"},
         {".lm80.absent", true, "non-zero: the board has no LM80: nothing acknowledges device address 0x28"},
+        {".lm80.no-irq", true,
+         "non-zero: the LM80's interrupt output never becomes active (its interrupt status still latches)"},
+        {".lm80.out-of-range", true,
+         "non-zero: the LM80's voltage inputs (IN0-IN6) read 0 V, below every rail's limits"},
+        {".vpd.no-protect", true,
+         "non-zero: the VPD EEPROM ignores the write protection of configuration 0x44 bits 24-31"},
+        {".vpd.cell", true,
+         "N > 0: the VPD EEPROM's cell at address N does not keep a written byte (it keeps its old one)"},
         {".vpd.stuck", true,
          "non-zero: the VPD EEPROM does not answer: a transfer started through the VPD address register never "
          "completes, so its flag (bit 15) keeps the value software wrote"},

@@ -3,10 +3,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sim/faults.h"
+
 namespace sim {
 namespace {
 
-constexpr uint8_t kConfig = 0x00, kFanDivisor = 0x05, kTempConfig = 0x06;
+constexpr uint8_t kConfig = 0x00, kIrqStatus1 = 0x01, kIrqStatus2 = 0x02, kIrqMask1 = 0x03, kIrqMask2 = 0x04;
+constexpr uint8_t kFanDivisor = 0x05, kTempConfig = 0x06;
+constexpr uint8_t kInLimits = 0x2A, kHotLimit = 0x38, kFan1Limit = 0x3C, kFan2Limit = 0x3D;
+constexpr uint8_t kIrqEnable = 0x02, kIrqClear = 0x08;
+constexpr uint8_t kStatusHot = 0x01, kStatusFan1 = 0x04, kStatusFan2 = 0x08;
 constexpr uint8_t kFirstValue = 0x20, kTemperature = 0x27, kFan1 = 0x28, kFan2 = 0x29;
 constexpr uint8_t kStart = 0x01, kInitialise = 0x80;
 constexpr uint8_t kConfigAtPowerOn = 0x08;      // interrupt clear set
@@ -61,7 +67,8 @@ uint8_t clampByte(int32_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 }  // namespace
 
-Lm80::Lm80(const std::vector<SensorDesc>& sensors, Family family) : sensors_(sensors) {
+Lm80::Lm80(const std::vector<SensorDesc>& sensors, Family family, std::string faultPrefix)
+    : sensors_(sensors), faultPrefix_(std::move(faultPrefix)) {
     wiring_.fill(-1);
     std::vector<bool> placed(sensors.size(), false);
     for (size_t i = 0; i < sensors.size(); ++i) {
@@ -97,6 +104,7 @@ uint8_t Lm80::converted(uint8_t reg) const {
     unsigned input = reg - kFirstValue;
     int s = wiring_[input];
     int32_t v = s < 0 ? 0 : sensors_[size_t(s)].value;
+    if (reg < kTemperature && fault(".lm80.out-of-range")) v = 0;  // the rails read dead
     if (reg == kTemperature) {
         int32_t whole = v / 10;  // toward zero; the fraction's size goes to 0x06
         return uint8_t(int8_t(whole < -128 ? -128 : whole > 127 ? 127 : whole));
@@ -120,9 +128,40 @@ void Lm80::convert() {
     regs_[kTempConfig] = uint8_t((regs_[kTempConfig] & 0x0F) | fraction);
 }
 
+bool Lm80::fault(const char* name) const { return !faultPrefix_.empty() && faultOn(faultPrefix_ + name); }
+
+// Latches the bits of the readings outside their limits.
+void Lm80::compare() {
+    uint8_t in = 0;
+    for (unsigned i = 0; i < 7; ++i) {
+        const uint8_t v = regs_[kFirstValue + i];
+        if (v > regs_[kInLimits + 2 * i] || v < regs_[kInLimits + 2 * i + 1]) in = uint8_t(in | 1u << i);
+    }
+    uint8_t other = 0;
+    if (int8_t(regs_[kTemperature]) > int8_t(regs_[kHotLimit])) other |= kStatusHot;
+    if (regs_[kFan1] > regs_[kFan1Limit]) other |= kStatusFan1;
+    if (regs_[kFan2] > regs_[kFan2Limit]) other |= kStatusFan2;
+    regs_[kIrqStatus1] |= in;
+    regs_[kIrqStatus2] |= other;
+}
+
+bool Lm80::interruptLine() {
+    const uint8_t config = regs_[kConfig];
+    if (!(config & kStart)) return false;
+    convert();
+    compare();
+    if (!(config & kIrqEnable) || (config & kIrqClear) || fault(".lm80.no-irq")) return false;
+    return (regs_[kIrqStatus1] & ~regs_[kIrqMask1]) || (regs_[kIrqStatus2] & ~regs_[kIrqMask2]);
+}
+
 uint8_t Lm80::readByte() {
-    if (regs_[kConfig] & kStart) convert();
-    return regs_[pointer_];
+    if (regs_[kConfig] & kStart) {
+        convert();
+        compare();
+    }
+    const uint8_t v = regs_[pointer_];
+    if (pointer_ == kIrqStatus1 || pointer_ == kIrqStatus2) regs_[pointer_] = 0;
+    return v;
 }
 
 void Lm80::writeByte(uint8_t value) {
@@ -130,7 +169,15 @@ void Lm80::writeByte(uint8_t value) {
         powerOn();  // the initialisation bit clears itself with the rest
         return;
     }
+    // The chip compares all the time it monitors; the model compares when
+    // someone can see it (a status read, the output) and once more as
+    // monitoring stops, which comes to the same while readings hold still.
+    if (pointer_ == kConfig && (regs_[kConfig] & kStart) && !(value & kStart)) {
+        convert();
+        compare();
+    }
     if (pointer_ >= kFirstValue && pointer_ <= kFan2) return;  // the chip's own results
+    if (pointer_ == kIrqStatus1 || pointer_ == kIrqStatus2) return;
     if (pointer_ == kTempConfig) value = uint8_t((regs_[kTempConfig] & 0xF0) | (value & 0x0F));
     regs_[pointer_] = value;
 }

@@ -26,11 +26,16 @@ public:
         : bytes_(std::move(bytes)), file_(std::move(file)), adapter_(std::move(adapter)) {}
     uint32_t read32(uint32_t address) override;
     bool write32(uint32_t address, uint32_t value) override;
-    bool hung() const override;  // the fault "<adapter>.vpd.stuck"
+    bool hung() const override;               // the fault "<adapter>.vpd.stuck"
+    bool ignoresProtection() const override;  // "<adapter>.vpd.no-protect"
     const std::vector<uint8_t>& bytes() const { return bytes_; }
+    // Puts the cells written since the last flush into the state file, in one
+    // replacement: false when that failed (the file keeps its old contents).
+    bool flush();
 
 private:
     std::vector<uint8_t> bytes_;
+    bool dirty_ = false;
     std::string file_;
     std::string adapter_;
 };

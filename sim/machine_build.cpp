@@ -5,6 +5,7 @@
 // lay out the firmware area with its routing table.
 #include <algorithm>
 
+#include "platform/nvbatch.h"
 #include "sim/adapter.h"
 #include "sim/cfglayout.h"
 #include "sim/faults.h"
@@ -189,11 +190,31 @@ uint32_t Eeprom::read32(uint32_t address) {
 
 // Each write goes to the state directory at once: the EEPROM is
 // non-volatile, and what a user wrote is there after a restart. A write that
-// does not reach the file is one the EEPROM did not finish.
+// does not reach the file is one the EEPROM did not finish. Within a batch of
+// writes that belong together (platform/nvbatch.h) the file is replaced once,
+// at the batch's end, so that it holds the old contents or the new ones.
 bool Eeprom::write32(uint32_t address, uint32_t value) {
-    for (uint32_t i = 0; i < 4; ++i) bytes_[(address + i) % bytes_.size()] = uint8_t(value >> (8 * i));
-    return writeStateFile(file_, std::string(bytes_.begin(), bytes_.end()));
+    const int64_t weak = fault(adapter_ + ".vpd.cell");
+    for (uint32_t i = 0; i < 4; ++i) {
+        const uint32_t cell = (address + i) % bytes_.size();
+        if (weak > 0 && cell == uint64_t(weak) % bytes_.size()) continue;  // keeps its old byte
+        bytes_[cell] = uint8_t(value >> (8 * i));
+    }
+    dirty_ = true;
+    if (plat::nvBatchOpen()) return true;
+    return flush();
 }
+
+// A file that could not be replaced stays behind the cells: the next
+// flush tries again with everything written since.
+bool Eeprom::flush() {
+    if (!dirty_) return true;
+    if (!writeStateFile(file_, std::string(bytes_.begin(), bytes_.end()))) return false;
+    dirty_ = false;
+    return true;
+}
+
+bool Eeprom::ignoresProtection() const { return faultOn(adapter_ + ".vpd.no-protect"); }
 
 bool Eeprom::hung() const { return faultOn(adapter_ + ".vpd.stuck"); }
 

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/devinst.h"
 #include "platform/devio.h"
+#include "platform/nvbatch.h"
 #include "platform/operator.h"
 #include "platform/physmem.h"
 #include "platform/portio.h"
@@ -252,6 +253,17 @@ void addNodes(Machine& m) {
     plat::regPut(plat::RegRoot::LocalMachine, kLinkageKey, "Bind", plat::kRegMultiSz, multiText(bound));
 }
 
+// A closed batch of non-volatile writes: each EEPROM it touched replaces its
+// state file once.
+bool storeBatch(void* ctx) {
+    auto* m = static_cast<Machine*>(ctx);
+    std::lock_guard<std::mutex> lock(busMutex());
+    bool ok = true;
+    for (const auto& f : m->functions)
+        if (f->vpd && !f->vpd->flush()) ok = false;
+    return ok;
+}
+
 }  // namespace
 
 void fillPlatform(Machine& m) {
@@ -260,6 +272,7 @@ void fillPlatform(Machine& m) {
     addNodes(m);
     loadPersisted(m);
     plat::setRegPersistHook(&persistValue, &m);
+    plat::setNvBatchHook(&storeBatch, &m);
     plat::setDevNodeListener(&nodeChanged, &m);
     plat::setPhysReader(&physRead, &m);
     plat::setCablingHook(&cablingConfirmed, &m);
@@ -275,6 +288,7 @@ void clearPlatform(Machine* old) {
     g_driverRegistered = false;
     plat::setDevNodeListener(nullptr, nullptr);
     plat::setRegPersistHook(nullptr, nullptr);
+    plat::setNvBatchHook(nullptr, nullptr);
     plat::setPhysReader(nullptr, nullptr);
     plat::setCablingHook(nullptr, nullptr);
     plat::clearDevNodes();

@@ -14,6 +14,8 @@ constexpr uint32_t kSwClock = 0x01, kSwData = 0x02, kSwDataEnable = 0x04;
 constexpr uint32_t kCtlStop = 0x01, kCtlWrite = 0x80000000u;
 constexpr uint64_t kBitUs = 10;  // 100 kHz
 constexpr unsigned kByteBits = 9;  // eight data bits and the acknowledge
+constexpr uint32_t kIrqSensorXmac = 1u << 23;
+constexpr uint32_t kHwErrSensor = 1u << 12, kHwErrSensor2 = 1u << 28;
 
 struct Fields {
     uint8_t device;
@@ -40,7 +42,7 @@ uint64_t busTimeUs(bool write, unsigned bytes) {
 }  // namespace
 
 TwsiBus::TwsiBus(const AdapterDesc& a)
-    : lm80(a.sensors, a.family), hasSensors_(!a.sensors.empty()) {}
+    : lm80(a.sensors, a.family, a.name), hasSensors_(!a.sensors.empty()) {}
 
 void TwsiBus::powerOn() {
     lm80.powerOn();
@@ -50,6 +52,7 @@ void TwsiBus::powerOn() {
 void TwsiBus::chipReset() {
     wire = TwsiWire{};
     transfer = TwsiTransfer{};
+    lineActive_ = false;  // the reset cleared the sources; the line is looked at again
 }
 
 bool TwsiBus::lm80There(const AdapterModel& m) const { return hasSensors_ && !m.faultOn(".lm80.absent"); }
@@ -216,8 +219,24 @@ void TwsiBus::complete(AdapterModel& m) {
 }
 
 void TwsiBus::catchUp(AdapterModel& m) {
-    if (!transfer.active || !transfer.acknowledged || m.faultOn(".twsi.stuck")) return;
-    if (plat::clockPeekUs() >= transfer.dueUs) complete(m);
+    if (transfer.active && transfer.acknowledged && !m.faultOn(".twsi.stuck") && plat::clockPeekUs() >= transfer.dueUs)
+        complete(m);
+    driveSensorLine(m);
+}
+
+// The LM80's interrupt output is a level: the XMAC boards wire it to the
+// external interrupt source (bit 23), the others to the hardware-error
+// source of the sensor (bit 12; bit 28 on the second generation), each set
+// while the output is active.
+void TwsiBus::driveSensorLine(AdapterModel& m) {
+    const bool active = lm80.outputEnabled() && lm80There(m) && lm80.interruptLine();
+    if (!active && !lineActive_) return;
+    lineActive_ = active;
+    const Family family = m.personality().family;
+    uint32_t& source = family == Family::Xmac ? m.s.irqSource : m.s.hwErrSource;
+    const uint32_t bit = family == Family::Xmac ? kIrqSensorXmac : family == Family::Gmac2 ? kHwErrSensor2 : kHwErrSensor;
+    // Held while the line is active, whatever acknowledges the source.
+    source = active ? source | bit : source & ~bit;
 }
 
 // ---- the register functions ----------------------------------------------------

@@ -21,8 +21,13 @@
 //     takes its bus time at 100 kHz on the platform clock. The controller
 //     has no error flag: a transfer the device does not acknowledge never
 //     completes, and the host ends it with the stop bit.
+// The LM80's interrupt output drives a source of the chip while it is
+// active: the external interrupt (bit 23) on XMAC boards, else the sensor's
+// hardware-error bit (12; 28 on the second generation).
 // Faults: "<adapter>.twsi.stuck" (the controller never completes a
-// transfer), "<adapter>.lm80.absent" (no LM80: nothing acknowledges 0x28).
+// transfer), "<adapter>.lm80.absent" (no LM80: nothing acknowledges 0x28),
+// "<adapter>.lm80.no-irq" (its interrupt output never becomes active),
+// "<adapter>.lm80.out-of-range" (its voltage inputs read 0 V).
 // A board without described sensors carries no LM80.
 #pragma once
 #include <cstdint>
@@ -82,8 +87,10 @@ private:
     void clockRises(const AdapterModel& m);
     void clockFalls(const AdapterModel& m);
     void complete(AdapterModel& m);
+    void driveSensorLine(AdapterModel& m);
 
     bool hasSensors_;
+    bool lineActive_ = false;
 };
 
 // Gives the TWSI registers their functions; false for any other register.

@@ -192,8 +192,12 @@ INSTANTIATE_TEST_SUITE_P(Lengths, VpdName, ::testing::ValuesIn(kVpdCases),
                          [](const auto& p) { return "Length" + std::to_string(std::strlen(p.param.name)); });
 
 TEST_F(Life, AVpdThatDoesNotStartWithTheIdentifierGivesAnEmptyName) {
-    // The EEPROM's first dword rewritten through the VPD capability: a
-    // read-only resource tag where the identifier string belongs.
+    // The EEPROM's first dword rewritten through the VPD capability (with
+    // the write protection of its read-only half lifted, bits 24-31 of
+    // configuration 0x44): a read-only resource tag where the identifier
+    // string belongs.
+    uint8_t unprotected = 0;
+    ASSERT_TRUE(sim::configWrite(0, 2, 0, 0x47, &unprotected, 1));
     uint32_t data = 0x41000490;
     uint16_t address = 0x8000;
     ASSERT_TRUE(sim::configWrite(0, 2, 0, 0x54, &data, 4));

@@ -137,6 +137,26 @@ TEST_F(Sensors, AControllerReadThatNeverCompletesTimesOutAndSaysSo) {
     EXPECT_LE(spent, 8u);
 }
 
+// A read the controller never finishes is no reading: each kind of record
+// keeps the value it had and starts again from its first step.
+TEST_F(Sensors, ATimedOutSensorReadKeepsTheLastValue) {
+    hold(5);
+    ASSERT_EQ(HxDgInitSensors(ctx), 0);
+    for (uint32_t i : {0u, 1u}) {  // the temperature (two transfers) and a voltage
+        HxTwsiSensor& s = ctx->Sensors[i];
+        ASSERT_EQ(HxLm80ReadSensor(ctx, ctx, &s), 1);
+        const int32_t good = s.Value;
+        ASSERT_NE(good, 0);
+        sim::setFault("g0.twsi.stuck", 1);
+        EXPECT_EQ(HxLm80ReadSensor(ctx, ctx, &s), 0) << s.Name;
+        EXPECT_EQ(s.Value, good) << s.Name;
+        EXPECT_EQ(s.ReadState, 0u) << s.Name;
+        sim::clearFault("g0.twsi.stuck");
+        EXPECT_EQ(HxLm80ReadSensor(ctx, ctx, &s), 1) << s.Name;
+        EXPECT_EQ(s.Value, good) << s.Name;
+    }
+}
+
 TEST_F(Sensors, SetUpRunsOnceUntilTheRecordsAreReset) {
     hold(5);
     ASSERT_EQ(ctx->SensorState, 1u) << "the selection set the sensors up";

@@ -10,6 +10,7 @@
 #include "engine/probeengine.h"
 #include "enginetest.h"
 #include "sim/sim.h"
+#include "sim/vpd.h"
 #include "vpdtest.h"
 
 namespace {
@@ -151,8 +152,6 @@ const RefusedCase kRefused[] = {
     {"WriteOfOneCharacter", false, "V", "x", HXDG_WRITE_KEYWORD_FAILED},
     {"WriteOfThreeCharacters", false, "V12", "x", HXDG_WRITE_KEYWORD_FAILED},
     {"WriteOfRW", false, "RW", "x", HXDG_WRITE_KEYWORD_FAILED},
-    {"WriteCutTo50", false, "V1", "123456789012345678901234567890123456789012345678901234567890",
-     HXDG_VPD_BUFFER_OVERFLOW},
     {"DeleteOfAReadOnlyKeyword", true, "PN", nullptr, HXDG_WRITE_KEYWORD_FAILED},
     {"DeleteOfRV", true, "RV", nullptr, HXDG_WRITE_KEYWORD_FAILED},
     {"DeleteOfRW", true, "RW", nullptr, HXDG_WRITE_KEYWORD_FAILED},
@@ -162,8 +161,7 @@ const RefusedCase kRefused[] = {
 
 class VpdRefused : public Vpd, public ::testing::WithParamInterface<RefusedCase> {};
 
-// Nothing reaches the EEPROM, and the image keeps what it had, but for a cut
-// value: that stays in the image (shortened) until the adapter changes.
+// Nothing reaches the EEPROM, and the image keeps what it had.
 TEST_P(VpdRefused, LeavesTheEepromAsItWas) {
     const RefusedCase& c = GetParam();
     ASSERT_TRUE(select(kG1));
@@ -172,12 +170,21 @@ TEST_P(VpdRefused, LeavesTheEepromAsItWas) {
     EXPECT_EQ(sim::vpdContents("g1"), before);
     EXPECT_EQ(readKey("PN"), "HX-1");
     EXPECT_EQ(readKey("V9"), "fixed");
-    if (c.status == HXDG_VPD_BUFFER_OVERFLOW) {
-        EXPECT_EQ(readKey("V1"), std::string(c.value, 50));
-        deselect();
-        ASSERT_TRUE(select(kG1));
-    }
     EXPECT_EQ(readKey("V1"), "first");
+}
+
+// A value cut to 50 characters is reported as cut and is kept as cut: the
+// EEPROM holds what the image shows, also for the next selection.
+TEST_F(Vpd, ACutValueReachesTheEepromAsTheImageHoldsIt) {
+    const std::string sixty = "123456789012345678901234567890123456789012345678901234567890";
+    ASSERT_TRUE(select(kG1));
+    EXPECT_EQ(HxDgVpdWrite("V1", sixty.c_str()), HXDG_VPD_BUFFER_OVERFLOW);
+    EXPECT_EQ(readKey("V1"), sixty.substr(0, 50));
+    EXPECT_EQ(sim::vpdKeyword(sim::vpdContents("g1"), "V1"), sixty.substr(0, 50));
+    deselect();
+    ASSERT_TRUE(select(kG1));
+    EXPECT_EQ(readKey("V1"), sixty.substr(0, 50));
+    EXPECT_EQ(readKey("PN"), "HX-1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VpdRefused, ::testing::ValuesIn(kRefused),
@@ -265,6 +272,10 @@ TEST_P(VpdReadOnlyArea, KeepsItsChecksum) {
     const std::string old = readKey(c.keyword);
     EXPECT_EQ(HxVpdSetKey(ctx, c.keyword, c.value, uint32_t(std::strlen(c.value)), HXVPD_AREA_READ_ONLY, c.mode),
               c.status);
+    // The read-only half is written as the board's programming does it,
+    // with the write protection (configuration 0x44 bits 24-31) lifted.
+    uint8_t unprotected = 0;
+    ASSERT_TRUE(sim::configWrite(0, kG1.device, 0, 0x47, &unprotected, 1));
     ASSERT_EQ(HxVpdWriteBlock(ctx, ctx, ctx->VpdImage, 0, 128), 128u);
     ctx->VpdStatus[2] = 0;
     uint32_t count = 0;

@@ -214,3 +214,53 @@ TEST_F(ConfigSpace, AStuckVpdEepromNeverFlipsTheFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bits 24-31 of configuration dword 0x44 protect the EEPROM's first (bits x
+// 128) bytes: at power-on the read-only half of the board's image. A write
+// there completes but keeps the old bytes; faults break the protection or a
+// single cell.
+struct ProtectCase {
+    const char* what;
+    Fn fn;
+    const char* adapter;
+    const char* fault;
+    int64_t faultValue;
+    int protectBits;  // written to bits 24-31 first; -1 leaves the power-on value
+    uint32_t address;
+    bool takes[4];  // each byte of the dword
+};
+void PrintTo(const ProtectCase& c, std::ostream* os) { *os << c.what; }
+
+const ProtectCase kProtect[] = {
+    {"the read only half of g1 is protected", kG1, "g1", nullptr, 0, -1, 0x7C, {false, false, false, false}},
+    {"its read write half is not", kG1, "g1", nullptr, 0, -1, 0x80, {true, true, true, true}},
+    {"x1 protects the first 256 bytes of its 512", kX1, "x1", nullptr, 0, -1, 0xFC, {false, false, false, false}},
+    {"and writes from 256 on", kX1, "x1", nullptr, 0, -1, 0x100, {true, true, true, true}},
+    {"no protection with the bits cleared", kG1, "g1", nullptr, 0, 0, 0x00, {true, true, true, true}},
+    {"the protected size follows the bits", kG1, "g1", nullptr, 0, 2, 0xC0, {false, false, false, false}},
+    {"an EEPROM that ignores the protection", kG1, "g1", "g1.vpd.no-protect", 1, -1, 0x10, {true, true, true, true}},
+    {"a weak cell keeps its old byte", kG1, "g1", "g1.vpd.cell", 0xC2, -1, 0xC0, {true, true, false, true}},
+};
+
+class VpdProtection : public ConfigSpace, public ::testing::WithParamInterface<ProtectCase> {};
+
+TEST_P(VpdProtection, WritesKeepTheProtectedBytes) {
+    const ProtectCase& c = GetParam();
+    if (c.protectBits >= 0) write(c.fn, 0x47, 1, uint32_t(c.protectBits));
+    if (c.fault) sim::setFault(c.fault, c.faultValue);
+    const std::vector<uint8_t> before = sim::vpdContents(c.adapter);
+    write(c.fn, 0x54, 4, 0xA5A5A5A5u ^ simtest::u32At(before, c.address));  // every byte changes
+    write(c.fn, 0x52, 2, 0x8000 | c.address);
+    EXPECT_EQ(read(c.fn, 0x52, 2) & 0x8000, 0u) << "the write completes either way";
+    const std::vector<uint8_t> after = sim::vpdContents(c.adapter);
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(after[c.address + i] != before[c.address + i], c.takes[i]) << "byte " << i;
+    sim::clearFaults();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VpdProtection, ::testing::ValuesIn(kProtect),
+                         [](const ::testing::TestParamInfo<ProtectCase>& i) { return simtest::caseName(i.param.what); });
+
+}  // namespace

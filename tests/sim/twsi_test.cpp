@@ -19,7 +19,8 @@ using simtest::Window;
 
 // "gm": a GMAC board with a temperature, voltages (one above the chip's
 // range, one at a rounding step) and a fan; "t3": a second-generation board
-// with a negative temperature; "bare": a board without sensors (no LM80).
+// with a negative temperature; "bare": a board without sensors (no LM80);
+// "xm": an XMAC board with one rail.
 const char* const kMachine = R"({
   "adapters": [
     {"name": "gm", "bus": 0, "device": 2, "chip": "0xB1", "listed": false,
@@ -32,9 +33,13 @@ const char* const kMachine = R"({
                  {"name": "Speed Fan", "type": "fan", "value": 5000, "errLow": 4000, "errHigh": 20000}]},
     {"name": "t3", "bus": 0, "device": 3, "chip": "0xB3", "listed": false,
      "ports": [{"mac": "02:1D:5A:00:00:21"}],
-     "sensors": [{"name": "Temperature", "type": "temperature", "value": -55, "errLow": -100, "errHigh": 800}]},
+     "sensors": [{"name": "Temperature", "type": "temperature", "value": -55, "errLow": -100, "errHigh": 800},
+                 {"name": "Voltage PCI", "type": "voltage", "value": 5016, "errLow": 4400, "errHigh": 5600}]},
     {"name": "bare", "bus": 0, "device": 4, "chip": "0xB0", "listed": false,
-     "ports": [{"mac": "02:1D:5A:00:00:31"}]}
+     "ports": [{"mac": "02:1D:5A:00:00:31"}]},
+    {"name": "xm", "bus": 0, "device": 5, "chip": "0x0A", "listed": false,
+     "ports": [{"mac": "02:1D:5A:00:00:41"}],
+     "sensors": [{"name": "Voltage PCI", "type": "voltage", "value": 5016, "errLow": 4400, "errHigh": 5600}]}
   ]
 })";
 
@@ -304,6 +309,66 @@ TEST_F(Twsi, ChipResetLeavesTheLm80Alone) {
     for (uint32_t v : {0x08u, 0x04u, 0x08u}) w.wr(regmap::kCtrlStat, 1, v);  // master reset off, on, off
     EXPECT_EQ(w.rd(kCtl), 0u) << "the controller's registers are reset";
     EXPECT_EQ(ctl.read(kLm80, 0x2A), std::optional<uint8_t>(0x33));
+}
+
+// ---- limits and the interrupt output -------------------------------------------
+
+// IN0 (Voltage PCI, 5016 mV: 228 counts) against its limits, with the
+// output's configuration; the output drives the board's sensor source.
+struct IrqCase {
+    const char* what;
+    const char* adapter;
+    uint32_t sourceReg, bit;  // where the output shows
+    const char* fault;
+    uint8_t high, low, mask1, config;
+    bool status, line;
+};
+void PrintTo(const IrqCase& c, std::ostream* os) { *os << c.what; }
+
+constexpr uint32_t kHwErr = regmap::kHwErrSource, kIrq = regmap::kIrqSource;
+const IrqCase kIrqCases[] = {
+    {"a reading above its high limit", "gm", kHwErr, 1u << 12, nullptr, 0, 0, 0xFE, 0x03, true, true},
+    {"a reading below its low limit", "gm", kHwErr, 1u << 12, nullptr, 0xFF, 0xF0, 0xFE, 0x03, true, true},
+    {"a reading within its limits", "gm", kHwErr, 1u << 12, nullptr, 0xFF, 0, 0xFE, 0x03, false, false},
+    {"a masked bit latches without the output", "gm", kHwErr, 1u << 12, nullptr, 0, 0, 0xFF, 0x03, true, false},
+    {"the output disabled", "gm", kHwErr, 1u << 12, nullptr, 0, 0, 0xFE, 0x01, true, false},
+    {"the output held cleared", "gm", kHwErr, 1u << 12, nullptr, 0, 0, 0xFE, 0x0B, true, false},
+    {"an LM80 whose interrupt never comes", "gm", kHwErr, 1u << 12, "gm.lm80.no-irq", 0, 0, 0xFE, 0x03, true, false},
+    {"the second generation's sensor bit", "t3", kHwErr, 1u << 28, nullptr, 0, 0, 0xFE, 0x03, true, true},
+    {"XMAC boards raise the external interrupt", "xm", kIrq, 1u << 23, nullptr, 0, 0, 0xFE, 0x03, true, true},
+};
+
+class Lm80Irq : public Twsi, public ::testing::WithParamInterface<IrqCase> {};
+
+TEST_P(Lm80Irq, OutputFollowsTheLatchedReadingsOutsideTheirLimits) {
+    const IrqCase& c = GetParam();
+    Window w = simtest::window(c.adapter);
+    Controller ctl{w};
+    if (c.fault) sim::setFault(c.fault, 1);
+    ASSERT_TRUE(ctl.write(kLm80, 0x2A, c.high));
+    ASSERT_TRUE(ctl.write(kLm80, 0x2B, c.low));
+    ASSERT_TRUE(ctl.write(kLm80, 0x03, c.mask1));
+    ASSERT_TRUE(ctl.write(kLm80, 0x04, 0xFF));  // the temperature and the fans masked
+    ASSERT_TRUE(ctl.write(kLm80, 0x00, c.config));
+    EXPECT_EQ((w.rd(c.sourceReg) & c.bit) != 0, c.line) << "the output's source bit";
+    // Stopped, the chip no longer compares: the output is inactive, the
+    // status keeps what was latched until it is read.
+    ASSERT_TRUE(ctl.write(kLm80, 0x00, 0x00));
+    EXPECT_EQ(w.rd(c.sourceReg) & c.bit, 0u);
+    EXPECT_EQ((ctl.read(kLm80, 0x01).value_or(0xFF) & 1) != 0, c.status) << "interrupt status 1, IN0";
+    EXPECT_EQ(ctl.read(kLm80, 0x01), std::optional<uint8_t>(0)) << "reading the status cleared it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Lm80Irq, ::testing::ValuesIn(kIrqCases),
+                         [](const ::testing::TestParamInfo<IrqCase>& i) { return simtest::caseName(i.param.what); });
+
+TEST_F(Twsi, RailsOutOfRangeReadZero) {
+    Controller ctl{simtest::window("gm")};
+    ASSERT_TRUE(ctl.write(kLm80, 0x00, 0x01));
+    ASSERT_EQ(ctl.read(kLm80, 0x20), std::optional<uint8_t>(228));
+    sim::setFault("gm.lm80.out-of-range", 1);
+    EXPECT_EQ(ctl.read(kLm80, 0x20), std::optional<uint8_t>(0));
+    EXPECT_EQ(ctl.read(kLm80, 0x27), std::optional<uint8_t>(25)) << "the temperature stays";
 }
 
 }  // namespace
