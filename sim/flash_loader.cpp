@@ -40,6 +40,12 @@ public:
         if (flash_.chip.loaderWindow) return faultOn(flash_.chip.faultPrefix + "loader-stuck");
         return !eeprom_ || eeprom_->hung();
     }
+    // The EEPROM's write protection guards the EEPROM's cells; while the
+    // loader routes the window to the flash it does not apply.
+    bool ignoresProtection() const override {
+        if (flash_.chip.loaderWindow) return true;
+        return eeprom_ && eeprom_->ignoresProtection();
+    }
 
 private:
     FlashModel& flash_;
