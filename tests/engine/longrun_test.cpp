@@ -12,35 +12,21 @@
 #include "engine/hxdgexit.h"
 #include "engine/hxdgpara.h"
 #include "engine/probeengine.h"
+#include "familyboards.h"
 #include "lifetest.h"
 #include "machinejson.h"
 #include "platform/clock.h"
 
 namespace {
 
-struct Board {
-    const char* name;
-    const char* chip;
-    const char* phy;
-};
-
-const Board kBoards[] = {
-    {"xi", "0x0A", "xmac-internal"},
-    {"g1", "0xB1", "gm-copper"},
-    {"b3", "0xB3", "gm-copper"},
-};
-constexpr size_t kBoardCount = sizeof kBoards / sizeof kBoards[0];
+using familyboards::kBoardCount;
+using familyboards::kBoards;
 
 // Simulated time before the cancel: longer than a run whose deadline wrapped
 // round to "now" takes, far shorter than any of the asked times.
 constexpr uint64_t kCancelAfterUs = 4'000'000;
 
-std::string machine() {
-    std::vector<machinejson::Adapter> adapters;
-    for (size_t i = 0; i < kBoardCount; ++i)
-        adapters.push_back({kBoards[i].name, uint32_t(2 + i), kBoards[i].chip, kBoards[i].phy, {"wrap", "wrap"}});
-    return machinejson::machine(adapters);
-}
+std::string machine() { return familyboards::machine(loopslots::Cabling::Wrap); }
 
 std::string g_tail;
 int g_runsStarted = 0;  // "Now start for" lines: one per run of a port or port set

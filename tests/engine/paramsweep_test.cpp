@@ -25,6 +25,7 @@
 #include "engine/hxdgpara.h"
 #include "engine/hxdgtests.h"
 #include "engine/probeengine.h"
+#include "familyboards.h"
 #include "lifetest.h"
 #include "loopslots.h"
 #include "machinejson.h"
@@ -32,22 +33,10 @@
 
 namespace {
 
+using familyboards::kBoardCount;
+using familyboards::kBoards;
+using familyboards::machine;
 using loopslots::Cabling;
-
-struct Board {
-    const char* name;
-    const char* chip;
-    const char* phy;
-};
-
-// One two-port adapter per family, at device 2 + index: descriptor rings on
-// the XMAC, descriptor rings on the GMAC, list elements.
-const Board kBoards[] = {
-    {"xi", "0x0A", "xmac-internal"},
-    {"g1", "0xB1", "gm-copper"},
-    {"b3", "0xB3", "gm-copper"},
-};
-constexpr size_t kBoardCount = sizeof kBoards / sizeof kBoards[0];
 
 // A swept run may take twice the simulated time of the same run with every
 // parameter at its default, and this much more, before it is cancelled.
@@ -61,23 +50,6 @@ Cabling cablingOf(int number) {
     return Cabling::Wrap;
 }
 
-std::string machine(Cabling cabling) {
-    std::vector<machinejson::Adapter> adapters;
-    for (size_t i = 0; i < kBoardCount; ++i) {
-        const Board& b = kBoards[i];
-        machinejson::Adapter a{b.name, uint32_t(2 + i), b.chip, b.phy, {}};
-        for (unsigned p = 0; p < 2; ++p) {
-            switch (cabling) {
-            case Cabling::PortToPort: a.cables.push_back(std::string("port:") + b.name + "/" + (p ? "0" : "1")); break;
-            case Cabling::Repeater: a.cables.push_back("repeater"); break;
-            case Cabling::None: a.cables.push_back("none"); break;
-            case Cabling::Wrap: a.cables.push_back("wrap"); break;
-            }
-        }
-        adapters.push_back(a);
-    }
-    return machinejson::machine(adapters);
-}
 
 // What the engine printed last (the run's end is what explains a failure).
 std::string g_tail;
