@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -15,6 +14,7 @@
 #include "engine/hxdgi2c.h"
 #include "engine/hxdgpara.h"
 #include "engine/probeengine.h"
+#include "enginetest.h"
 #include "platform/clock.h"
 #include "sim/description.h"
 #include "sim/sim.h"
@@ -22,17 +22,8 @@
 
 namespace {
 
-std::string g_printed;
+using enginetest::g_printed;
 
-int print(const char* format, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    g_printed += buf;
-    return 0;
-}
 int firstButton(HxDgMessageCode, HxDgButtonCode b1, HxDgButtonCode, HxDgButtonCode) { return b1; }
 
 std::string defaultMachine() {
@@ -151,7 +142,7 @@ TEST_P(I2cTests, AnswersTheNumberOfTheFault) {
     }
     HxDgParaSet("VpdTstRoArea", c.roArea);
     HxDgCallbacks cb{};
-    cb.Print = print;
+    cb.Print = enginetest::CapturePrint;
     cb.Question = firstButton;
     const HxDgRunOptions options{1, 0};
     g_printed.clear();
@@ -171,7 +162,7 @@ TEST_F(OnABoard, TheTwsiTestsRunAllThreeUntilOneFails) {
     open("gmac-b0");
     HxDgAdapterContext* ctx = g_HxDgCtx;
     HxDgCallbacks cb{};
-    cb.Print = print;
+    cb.Print = enginetest::CapturePrint;
     ctx->Callbacks = cb;
     struct Run {
         const char* fault;
