@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/hxdgctx.h"
+#include "engine/frame/hxdgctx.h"
 #include "hwaccess/hwaccess.h"
 #include "platform/mmio.h"
 #include "bench/privateshm.h"
@@ -106,7 +106,7 @@ void BM_VolatileLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_VolatileLoad)->Iterations(kCountedIterations);
 
-// The engine's own accessor (engine/hxdgctx.h) on a context that holds only
+// The engine's own accessor (engine/frame/hxdgctx.h) on a context that holds only
 // the window: argument 0 the one-port board, 1 the two-port board. Nothing
 // is due on either (DMA engines idle, no timer running, links settled).
 HxDgAdapterContext g_engineContext[2];

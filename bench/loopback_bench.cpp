@@ -20,8 +20,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/hxdgpara.h"
-#include "engine/hxdgtests.h"
+#include "engine/frame/hxdgpara.h"
+#include "engine/frame/hxdgtests.h"
 #include "engine/probeengine.h"
 #include "platform/clock.h"
 #include "bench/privateshm.h"

@@ -19,8 +19,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/hxdgctx.h"
-#include "engine/hxdgpara.h"
+#include "engine/frame/hxdgctx.h"
+#include "engine/frame/hxdgpara.h"
 #include "engine/probeengine.h"
 #include "fuzzmachine.h"
 

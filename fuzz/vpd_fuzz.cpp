@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/hxdgctx.h"
-#include "engine/hxvpd.h"
+#include "engine/frame/hxdgctx.h"
+#include "engine/hardware/hxvpd.h"
 #include "engine/probeengine.h"
 #include "fuzzmachine.h"
 

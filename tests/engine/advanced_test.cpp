@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cmdtest.h"
-#include "engine/hxdgstation.h"
+#include "engine/frame/hxdgstation.h"
 
 namespace {
 

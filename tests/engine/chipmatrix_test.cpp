@@ -7,8 +7,8 @@
 #include <string>
 
 #include "chipwindow.h"
-#include "engine/hxdginit.h"
-#include "engine/hxgeinit.h"
+#include "engine/hardware/hxdginit.h"
+#include "engine/hardware/hxgeinit.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/hxgeinit.h"
+#include "engine/hardware/hxgeinit.h"
 #include "platform/mmio.h"
 
 namespace inittest {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "cmdtest.h"
-#include "engine/hxdgdma.h"
-#include "engine/hxdgos.h"
+#include "engine/frame/hxdgdma.h"
+#include "engine/frame/hxdgos.h"
 #include "lifetest.h"
 #include "sim/sim.h"
 

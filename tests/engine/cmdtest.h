@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/corelib/command.h"
+#include "engine/frame/command.h"
 #include "engine/probeengine.h"
 #include "enginetest.h"
 

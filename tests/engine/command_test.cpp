@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "cmdtest.h"
-#include "engine/hxdgos.h"
+#include "engine/frame/hxdgos.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "desctest.h"
-#include "engine/hxdgdesc.h"
-#include "engine/hxdgdma.h"
-#include "engine/hxdgexit.h"
-#include "engine/hxdginit.h"
-#include "engine/hxdgos.h"
+#include "engine/hardware/hxdgdesc.h"
+#include "engine/frame/hxdgdma.h"
+#include "engine/frame/hxdgexit.h"
+#include "engine/hardware/hxdginit.h"
+#include "engine/frame/hxdgos.h"
 #include "enginetest.h"
 
 namespace {

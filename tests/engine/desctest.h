@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "engine/hxdgctx.h"
+#include "engine/frame/hxdgctx.h"
 #include "lifetest.h"
 #include "loopslots.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/hxdgexit.h"
+#include "engine/frame/hxdgexit.h"
 #include "platform/clock.h"
 
 extern char** environ;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxdgctx.h"
-#include "engine/hxdgframe.h"
-#include "engine/hxdgpara.h"
-#include "engine/hxdgtests.h"
+#include "engine/frame/hxdgctx.h"
+#include "engine/frame/hxdgframe.h"
+#include "engine/frame/hxdgpara.h"
+#include "engine/frame/hxdgtests.h"
 #include "platform/mmio.h"
 
 namespace enginetest {

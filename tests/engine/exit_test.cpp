@@ -1,5 +1,5 @@
 // The two failures that end the process leave through the one exit hook.
-#include "engine/hxdgexit.h"
+#include "engine/frame/hxdgexit.h"
 #include "enginetest.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <thread>
 
-#include "engine/hxflash.h"
+#include "engine/hardware/hxflash.h"
 #include "enginetest.h"
 #include "flashtest.h"
 #include "sim/sim.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/hxflash.h"
+#include "engine/hardware/hxflash.h"
 #include "enginetest.h"
 #include "platform/clock.h"
 #include "sim/sim.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxdgctx.h"
+#include "engine/frame/hxdgctx.h"
 #include "engine/probeengine.h"
 
 namespace flashtest {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxdgos.h"
+#include "engine/frame/hxdgos.h"
 #include "enginetest.h"
 #include "platform/clock.h"
 

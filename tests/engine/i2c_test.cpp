@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxdgctx.h"
-#include "engine/hxdgi2c.h"
-#include "engine/hxdgpara.h"
+#include "engine/frame/hxdgctx.h"
+#include "engine/testmodules/hxdgi2c.h"
+#include "engine/frame/hxdgpara.h"
 #include "engine/probeengine.h"
 #include "enginetest.h"
 #include "platform/clock.h"

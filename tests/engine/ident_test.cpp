@@ -9,8 +9,8 @@
 #include <string>
 
 #include "chipwindow.h"
-#include "engine/hxdginit.h"
-#include "engine/hxgeinit.h"
+#include "engine/hardware/hxdginit.h"
+#include "engine/hardware/hxgeinit.h"
 #include "hwaccess/hwaccess.h"
 #include "lifetest.h"
 #include "sim/sim.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "chipwindow.h"
-#include "engine/hxdgexit.h"
-#include "engine/hxdginit.h"
-#include "engine/hxgeinit.h"
+#include "engine/frame/hxdgexit.h"
+#include "engine/hardware/hxdginit.h"
+#include "engine/hardware/hxgeinit.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "chipwindow.h"
-#include "engine/hxgeinit.h"
+#include "engine/hardware/hxgeinit.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "chipwindow.h"
-#include "engine/hxdginit.h"
-#include "engine/hxdgos.h"
-#include "engine/hxdgpara.h"
-#include "engine/hxgeinit.h"
+#include "engine/hardware/hxdginit.h"
+#include "engine/frame/hxdgos.h"
+#include "engine/frame/hxdgpara.h"
+#include "engine/hardware/hxgeinit.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxdgirq.h"
+#include "engine/hardware/hxdgirq.h"
 #include "engine/probeengine.h"
 #include "enginetest.h"
 #include "lifetest.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/hxdgirq.h"
+#include "engine/hardware/hxdgirq.h"
 #include "enginetest.h"
 #include "platform/clock.h"
 

@@ -3,8 +3,8 @@
 // 0xB6, and the characteristic faults give their error numbers.
 #include <string>
 
-#include "engine/hxdglet2.h"
-#include "engine/hxdgpara.h"
+#include "engine/hardware/hxdglet2.h"
+#include "engine/frame/hxdgpara.h"
 #include "engine/probeengine.h"
 #include "enginetest.h"
 #include "letest.h"

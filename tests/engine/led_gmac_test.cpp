@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxdgled.h"
+#include "engine/hardware/hxdgled.h"
 #include "engine/probeengine.h"
 #include "enginetest.h"
 #include "ledtest.h"

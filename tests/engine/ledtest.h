@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxdgctx.h"
-#include "engine/hxgeinit.h"
+#include "engine/frame/hxdgctx.h"
+#include "engine/hardware/hxgeinit.h"
 
 namespace ledtest {
 

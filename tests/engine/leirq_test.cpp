@@ -1,7 +1,7 @@
 // Test 708 against the list-element units of the simulated adapters: each
 // unit refuses the elements it must, and a chip whose units take anything is
 // found.
-#include "engine/hxdgirq.h"
+#include "engine/hardware/hxdgirq.h"
 #include "letest.h"
 #include "sim/sim.h"
 

@@ -5,9 +5,9 @@
 // takes back.
 #include <cstring>
 
-#include "engine/hxdglet2.h"
-#include "engine/hxdgos.h"
-#include "engine/hxgeregs.h"
+#include "engine/hardware/hxdglet2.h"
+#include "engine/frame/hxdgos.h"
+#include "engine/hardware/hxgeregs.h"
 #include "enginetest.h"
 #include "letest.h"
 

@@ -1,6 +1,6 @@
 #include "letest.h"
 
-#include "engine/hxdginit.h"
+#include "engine/hardware/hxdginit.h"
 #include "engine/probeengine.h"
 #include "enginetest.h"
 #include "lifetest.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/hxdgctx.h"
+#include "engine/frame/hxdgctx.h"
 #include "lifetest.h"
 
 namespace letest {

@@ -4,9 +4,9 @@
 #include <ostream>
 #include <string>
 
-#include "engine/hxdgframe.h"
-#include "engine/hxdgselect.h"
-#include "engine/hxdgtests.h"
+#include "engine/frame/hxdgframe.h"
+#include "engine/frame/hxdgselect.h"
+#include "engine/frame/hxdgtests.h"
 #include "engine/probeengine.h"
 #include "lifetest.h"
 #include "sim/sim.h"

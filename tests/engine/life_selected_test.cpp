@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "engine/hxdgtests.h"
+#include "engine/frame/hxdgtests.h"
 #include "engine/probeengine.h"
 #include "hwaccess/hwaccess.h"
 #include "lifetest.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxdgdma.h"
-#include "engine/hxdglist.h"
+#include "engine/frame/hxdgdma.h"
+#include "engine/frame/hxdglist.h"
 #include "engine/probeengine.h"
 #include "hwaccess/hwaccess.h"
 #include "lifetest.h"

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxdgctx.h"
-#include "engine/hxdgdma.h"
-#include "engine/hxdgos.h"
-#include "engine/hxdgpara.h"
-#include "engine/hxdgutil.h"
+#include "engine/frame/hxdgctx.h"
+#include "engine/frame/hxdgdma.h"
+#include "engine/frame/hxdgos.h"
+#include "engine/frame/hxdgpara.h"
+#include "engine/frame/hxdgutil.h"
 #include "enginetest.h"
 #include "platform/clock.h"
 

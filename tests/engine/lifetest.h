@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/hxdgctx.h"
+#include "engine/frame/hxdgctx.h"
 
 namespace lifetest {
 

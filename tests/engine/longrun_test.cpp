@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxdgexit.h"
-#include "engine/hxdgpara.h"
+#include "engine/frame/hxdgexit.h"
+#include "engine/frame/hxdgpara.h"
 #include "engine/probeengine.h"
 #include "familyboards.h"
 #include "lifetest.h"

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "desctest.h"
-#include "engine/hxdgexit.h"
-#include "engine/hxdgloop.h"
-#include "engine/hxdgpara.h"
-#include "engine/hxdgstartbrd.h"
+#include "engine/frame/hxdgexit.h"
+#include "engine/testmodules/hxdgloop.h"
+#include "engine/frame/hxdgpara.h"
+#include "engine/hardware/hxdgstartbrd.h"
 #include "engine/probeengine.h"
 #include "enginetest.h"
 #include "loopslots.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxdgpara.h"
-#include "engine/hxdgstartbrd.h"
+#include "engine/frame/hxdgpara.h"
+#include "engine/hardware/hxdgstartbrd.h"
 #include "engine/probeengine.h"
 #include "enginetest.h"
 #include "lifetest.h"

@@ -5,8 +5,8 @@
 
 #include <deque>
 
-#include "engine/hxdglink.h"
-#include "engine/hxxmac2.h"
+#include "engine/hardware/hxdglink.h"
+#include "engine/hardware/hxxmac2.h"
 #include "mactest.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "engine/hxdginit.h"
-#include "engine/hxdgstartbrd.h"
-#include "engine/hxxmac2.h"
+#include "engine/hardware/hxdginit.h"
+#include "engine/hardware/hxdgstartbrd.h"
+#include "engine/hardware/hxxmac2.h"
 #include "engine/probeengine.h"
 #include "lifetest.h"
 #include "sim/sim.h"

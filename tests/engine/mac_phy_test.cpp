@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/hxgeinit.h"
-#include "engine/hxxmac2.h"
+#include "engine/hardware/hxgeinit.h"
+#include "engine/hardware/hxxmac2.h"
 #include "mactest.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/hxxmac2.h"
+#include "engine/hardware/hxxmac2.h"
 #include "mactest.h"
 
 namespace {

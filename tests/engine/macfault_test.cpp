@@ -4,7 +4,7 @@
 // and a list-element board.
 #include <string>
 
-#include "engine/hxdgpara.h"
+#include "engine/frame/hxdgpara.h"
 #include "engine/probeengine.h"
 #include "enginetest.h"
 #include "lifetest.h"

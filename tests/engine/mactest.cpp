@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/hxgeinit.h"
-#include "engine/hxxmac2.h"
+#include "engine/hardware/hxgeinit.h"
+#include "engine/hardware/hxxmac2.h"
 #include "lifetest.h"
 #include "platform/mmio.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "enginetest.h"
-#include "engine/hxdginit.h"
-#include "engine/hxgeinit.h"
+#include "engine/hardware/hxdginit.h"
+#include "engine/hardware/hxgeinit.h"
 #include "hwaccess/hwaccess.h"
 #include "sim/sim.h"
 #include "tests/common/teststate.h"

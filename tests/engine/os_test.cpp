@@ -2,7 +2,7 @@
 // clock (simulated time, never wall time), and PCI configuration access.
 #include <cstring>
 
-#include "engine/hxdgos.h"
+#include "engine/frame/hxdgos.h"
 #include "enginetest.h"
 #include "platform/clock.h"
 

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxdgexit.h"
-#include "engine/hxdgpara.h"
-#include "engine/hxdgtests.h"
+#include "engine/frame/hxdgexit.h"
+#include "engine/frame/hxdgpara.h"
+#include "engine/frame/hxdgtests.h"
 #include "engine/probeengine.h"
 #include "familyboards.h"
 #include "lifetest.h"

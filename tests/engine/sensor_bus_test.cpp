@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/hxdgos.h"
-#include "engine/hxdgsensor.h"
-#include "engine/hxgeinit.h"
-#include "engine/hxgeregs.h"
-#include "engine/hxlm80.h"
-#include "engine/hxtwsi.h"
+#include "engine/frame/hxdgos.h"
+#include "engine/hardware/hxdgsensor.h"
+#include "engine/hardware/hxgeinit.h"
+#include "engine/hardware/hxgeregs.h"
+#include "engine/hardware/hxlm80.h"
+#include "engine/hardware/hxtwsi.h"
 #include "engine/probeengine.h"
 #include "enginetest.h"
 #include "platform/mmio.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxdgsensor.h"
+#include "engine/hardware/hxdgsensor.h"
 #include "engine/probeengine.h"
 #include "sensortest.h"
 #include "sim/sim.h"

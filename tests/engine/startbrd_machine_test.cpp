@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "engine/hxdginit.h"
-#include "engine/hxdgpara.h"
-#include "engine/hxdgstartbrd.h"
+#include "engine/hardware/hxdginit.h"
+#include "engine/frame/hxdgpara.h"
+#include "engine/hardware/hxdgstartbrd.h"
 #include "engine/probeengine.h"
 #include "lifetest.h"
 #include "sim/sim.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/hxdgpara.h"
-#include "engine/hxdgstartbrd.h"
+#include "engine/frame/hxdgpara.h"
+#include "engine/hardware/hxdgstartbrd.h"
 #include "mactest.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <iterator>
 #include <string>
 
-#include "engine/hxdglist.h"
-#include "engine/hxvpd.h"
+#include "engine/frame/hxdglist.h"
+#include "engine/hardware/hxvpd.h"
 #include "engine/probeengine.h"
 #include "platform/clock.h"
 #include "sim/sim.h"

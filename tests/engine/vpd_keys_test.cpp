@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/hxvpd.h"
+#include "engine/hardware/hxvpd.h"
 #include "engine/probeengine.h"
 #include "enginetest.h"
 #include "sim/sim.h"

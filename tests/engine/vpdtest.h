@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/hxdgctx.h"
+#include "engine/frame/hxdgctx.h"
 
 namespace vpdtest {
 

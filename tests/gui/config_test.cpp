@@ -368,7 +368,7 @@ void ConfigTest::shippedFilesDescribeTheMachineAndTheEngine() {
     QVERIFY(adapters >= 9);
 
     // Every number of the engine's test table is run by exactly one sub-test.
-    QFile table(QStringLiteral(NP_SOURCE_DIR "/engine/corelib/lib_sys_testtable.cpp"));
+    QFile table(QStringLiteral(NP_SOURCE_DIR "/engine/frame/lib_sys_testtable.cpp"));
     QVERIFY(table.open(QIODevice::ReadOnly));
     QMultiMap<int, int> runBy;
     for (const auto& [entry, rec] : l.store.tests().toStdMap())
@@ -432,7 +432,7 @@ void ConfigTest::shippedFilesOfferEachBoardOnlyWhatItCanRun() {
             }
         }
     }
-    QFile table(QStringLiteral(NP_SOURCE_DIR "/engine/corelib/lib_sys_testtable.cpp"));
+    QFile table(QStringLiteral(NP_SOURCE_DIR "/engine/frame/lib_sys_testtable.cpp"));
     QVERIFY(table.open(QIODevice::ReadOnly));
     QRegularExpression row("^\\s*\\{(\\d+), HXDG_BODY", QRegularExpression::MultilineOption);
     int rows = 0;
