@@ -1,5 +1,5 @@
 // The flash PROM layer: the flash window (the register accessors the
-// drivers reach the part through), the parallel driver (frame/flashfun.cpp),
+// drivers reach the part through), the parallel driver (hardware/flashfun.cpp),
 // the SPI driver (hxspi.cpp) and the operations above them (hxdgflsh.cpp):
 // presence and set-up, program and verify, the bodies of the save, load and
 // erase exports and test 801.
@@ -78,7 +78,7 @@ void HxFwPrint(const char* format, Args... args) {
     if (g_HxFlash.ctx && !g_HxFlash.quiet) HxDgPrint(g_HxFlash.ctx, format, args...);
 }
 
-// ---- the parallel driver (frame/flashfun.cpp)
+// ---- the parallel driver (hardware/flashfun.cpp)
 void HxFlashSetup(uint32_t romBase, uint32_t pages, uint32_t pageSize);
 int HxFlashIdentify();
 int HxFlashErase();
