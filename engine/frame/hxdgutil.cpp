@@ -87,3 +87,30 @@ uint32_t HxDgIntPow(uint32_t base, uint32_t exponent) {
     for (uint32_t i = 0; i < exponent; ++i) r *= base;
     return r;
 }
+
+namespace {
+constexpr uint32_t kRamAddress = 0x0180;
+constexpr uint32_t kRamDataLow = 0x0184;
+constexpr uint32_t kRamDataHigh = 0x0188;
+constexpr uint32_t kRamIfStride = 0x40;
+}  // namespace
+
+int HxDgRamReadQw(HxDgAdapterContext* ctx, uint32_t qword, uint32_t* low, uint32_t* high, uint32_t ramIf) {
+    const uint32_t at = ramIf * kRamIfStride;
+    const int state = HxDgOsIntrOff();
+    HxWr32(ctx, kRamAddress + at, qword + ctx->RamOffset / 8);
+    *low = HxRd32(ctx, kRamDataLow + at);
+    *high = HxRd32(ctx, kRamDataHigh + at);
+    HxDgOsIntrRestore(state);
+    return 0;
+}
+
+int HxDgRamWriteQw(HxDgAdapterContext* ctx, uint32_t qword, uint32_t low, uint32_t high, uint32_t ramIf) {
+    const uint32_t at = ramIf * kRamIfStride;
+    const int state = HxDgOsIntrOff();
+    HxWr32(ctx, kRamAddress + at, qword + ctx->RamOffset / 8);
+    HxWr32(ctx, kRamDataLow + at, low);
+    HxWr32(ctx, kRamDataHigh + at, high);
+    HxDgOsIntrRestore(state);
+    return 0;
+}

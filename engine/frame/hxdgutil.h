@@ -33,3 +33,10 @@ int HxDgCompareBuf(const uint8_t* expected, const uint8_t* actual, uint32_t leng
 
 // base to the power exponent, modulo 2^32 (1 for exponent 0).
 uint32_t HxDgIntPow(uint32_t base, uint32_t exponent);
+
+// One quad word of the adapter's buffer RAM through RAM interface 0 or 1
+// (address, data low, data high at 0x0180 + interface x 0x40), with the
+// interrupts off meanwhile; the quad-word address counts from RamOffset.
+// Both answer 0.
+int HxDgRamReadQw(HxDgAdapterContext* ctx, uint32_t qword, uint32_t* low, uint32_t* high, uint32_t ramIf);
+int HxDgRamWriteQw(HxDgAdapterContext* ctx, uint32_t qword, uint32_t low, uint32_t high, uint32_t ramIf);
