@@ -243,6 +243,21 @@ TEST_F(EngineTest, RamAndPhyCommandsParseTheirArguments) {
     for (const LineCase& c : cases) EXPECT_EQ(output(c.line), c.printed) << c.line;
 }
 
+// The help of every level lists the rows at that level and above: the table's
+// rows are all of level 0, so only HxDgCmdHelp lists them.
+TEST_F(EngineTest, HelpAllListsOnlyTheRowsAboveLevelZero) {
+    ctx->Callbacks.Print = enginetest::CapturePrint;
+    const std::string head = "Command line syntax : [time] [loop count] command <parameter>\nCommands :\n";
+    const std::string quit = "quit\t\t\t/* return to command interpreter*/\n";
+    enginetest::g_printed.clear();
+    HxDgCmdHelpAll(ctx, nullptr);
+    EXPECT_EQ(enginetest::g_printed, head + quit);
+    enginetest::g_printed.clear();
+    HxDgCmdHelp(ctx, nullptr);
+    EXPECT_NE(enginetest::g_printed.find("sra <buf> <lval> <hval>"), std::string::npos);
+    ctx->Callbacks.Print = nullptr;
+}
+
 // Without Print the interpreter is silent but still works.
 TEST_F(EngineTest, WithoutPrintNothingIsPrintedAndNothingBreaks) {
     HxDgCallbacks none{};
