@@ -18,7 +18,7 @@ inline constexpr Row kGmacRows[] = {
     {0x128, 4, 0, 0x00C88000, Kind::Command, "loader control"},
     {0x180, 4, 0, kGmacRamAddressBits, Kind::Plain, "RAM address"},
     {0xE14, 4, 0, 0x00FFFFFF, Kind::Plain, "Time Stamp Timer Val"},
-    {0xE18, 1, 0, 0xFF, Kind::Plain, "Time Stamp Timer Ctrl"},
+    {0xE18, 1, 0, 0x07, Kind::Strobe, "Time Stamp Timer Ctrl"},
 };
 
 inline constexpr Group kGmacOwnGroups[] = {

@@ -289,6 +289,28 @@ void writeFirmwareState(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
     m.s.firmwareTaken = true;
 }
 
+// ---- The PCI Express PHY window (second generation) -------------------------
+
+// Bit 31 with a register number in bits 16-29 reads that register of the
+// PHY into bits 0-15; bit 31 clear writes bits 0-15 to it. Chips on a
+// parallel bus have no such PHY: the word reads 0.
+constexpr uint32_t kPexPhyRead = 1u << 31;
+constexpr uint32_t kPexPhyRegisters = 0x4000;
+
+void writePexPhy(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
+    if (m.personality().bus != BusKind::Pcie) return;
+    v = merged(m.stored(r), v, lanes);
+    const uint32_t reg = (v >> 16) & (kPexPhyRegisters - 1);
+    std::vector<uint16_t>& phy = m.s.pexPhy;
+    if (v & kPexPhyRead) {
+        m.store(r, (v & 0xFFFF0000u) | (phy.empty() ? 0 : phy[reg]));
+        return;
+    }
+    if (phy.empty()) phy.assign(kPexPhyRegisters, 0);
+    phy[reg] = uint16_t(v);
+    m.store(r, v);
+}
+
 // ---- The tables ----------------------------------------------------------------
 
 struct KindFunctions {
@@ -335,6 +357,7 @@ const Effect kEffects[] = {
     {"ASF firmware state", readFirmwareState, writeFirmwareState},
     {"LED Count Control", readLedCountControl, writeLedCountControl},
     {"LED Count Test", nullptr, writeLedCountTest},
+    {"PEX PHY Access", nullptr, writePexPhy},
 };
 
 }  // namespace
