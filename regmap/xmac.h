@@ -64,6 +64,8 @@ inline constexpr Group kXmacOwnGroups[] = {
     {"XMAC", kXmacPortRows, countOf(kXmacPortRows), kXmacPortBlock, 2, kMacBlockStride, ~0u},
     {"XMAC counters A", kXmacCounterRows, countOf(kXmacCounterRows), kXmacPortBlock + kXmacCounterBase, 64, 8, ~0u},
     {"XMAC counters B", kXmacCounterRows, countOf(kXmacCounterRows), kXmacPortBlock + kMacBlockStride + kXmacCounterBase, 64, 8, ~0u},
+    {"XMAC exact match A", kXmacExactMatchRows, countOf(kXmacExactMatchRows), kXmacPortBlock + kXmacExactMatchBase, 16, 16, ~0u},
+    {"XMAC exact match B", kXmacExactMatchRows, countOf(kXmacExactMatchRows), kXmacPortBlock + kMacBlockStride + kXmacExactMatchBase, 16, 16, ~0u},
     {"MAC FIFO", kXmacFifoRows, countOf(kXmacFifoRows), kXmacFifoBlock, 2, 0x80, ~0u},
     {"GPIO", kMacChipRows, countOf(kMacChipRows), 0, 1, 0, ~0u},
     {"Transmit LED counter", kXmacLedCounterRows, countOf(kXmacLedCounterRows), kXmacTxLedCounter, 2,

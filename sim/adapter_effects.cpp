@@ -275,6 +275,14 @@ void writeLeBmu(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
 
 // ---- Identity and firmware (second generation) -------------------------------
 
+// The PHY code in bits 0-3 as the board's EPROM gives it; the fault puts
+// a code of a PHY kind no board has there.
+uint32_t readEpromPhyCode(M& m, const Reg& r) {
+    const uint32_t v = m.stored(r);
+    const int64_t code = fault(m.name + ".eprom.phy-code");
+    return code ? (v & 0xF0u) | (uint32_t(code) & 0x0Fu) : v;
+}
+
 void writeWhenOpen(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
     if (m.configWritesOpen()) writePlain(m, r, v, lanes);
 }
@@ -353,7 +361,7 @@ const Effect kEffects[] = {
     {"RAM iface control", readRamIfaceControl, writeRamIfaceControl},
     {"BMU CSR", readRingBmu, writeRingBmu},
     {"BMU Control/Status", readLeBmu, writeLeBmu},
-    {"EPROM Byte 1", nullptr, writeWhenOpen},
+    {"EPROM Byte 1", readEpromPhyCode, writeWhenOpen},
     {"ASF firmware state", readFirmwareState, writeFirmwareState},
     {"LED Count Control", readLedCountControl, writeLedCountControl},
     {"LED Count Test", nullptr, writeLedCountTest},

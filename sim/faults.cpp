@@ -108,6 +108,14 @@ const std::vector<FaultName>& faultNames() {
         {".mac.rx-drop", true, "counting: the next frame a port receives is lost before the MAC"},
         {".mac.rx-corrupt", true, "counting: the next frame a port receives has its middle byte changed"},
         {".mac.rx-truncate", true, "counting: the next frame a port receives is cut to half its length"},
+        {".mac.stuck-bit", true,
+         "mask: these bits of port A's XMAC \"Packet Offset\" / GMAC \"Transmit Flow Control\" stay 0 whatever "
+         "is written"},
+        {".phy.stuck-bit", true, "mask: these bits of port A's PHY register 7 (\"Next Page\") stay 0 whatever is written"},
+        {".phy.wrong-id", true, "N: every PHY of the adapter answers N in its identifier register 2 (a PHY of another kind)"},
+        {".eprom.phy-code", true,
+         "N (1-15): \"EPROM Byte 1\" gives N as the PHY code, a kind of PHY no board has (GMAC chips 0xB0-0xB2 "
+         "take it as the port's PHY type)"},
     };
     return names;
 }

@@ -183,6 +183,26 @@ using namespace mac;
 uint32_t merged(uint32_t old, uint32_t v, uint32_t bits) { return (old & ~bits) | (v & bits); }
 void storeMasked(M& m, const Reg& r, uint32_t v, uint32_t lanes) { m.store(r, merged(m.stored(r), v, r.writable & lanes)); }
 
+// ---- faults of registers and PHYs -----------------------------------------------
+
+// A PHY register as the management frame brings it: a PHY of another kind
+// answers with its own identifier; bits of port A's "Next Page" that are
+// stuck read 0.
+uint16_t phyAnswer(M& m, unsigned port, PhyModel& phy, unsigned reg) {
+    uint16_t v = phy.read(reg);
+    if ((reg & 0x1F) == 2)
+        if (int64_t id = fault(m.name + ".phy.wrong-id")) v = uint16_t(id);
+    if ((reg & 0x1F) == 7 && port == 0) v = uint16_t(v & ~uint16_t(fault(m.name + ".phy.stuck-bit")));
+    return v;
+}
+
+// Port A's bits of the register that are stuck keep 0 whatever is written.
+void writeStuckMac(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
+    storeMasked(m, r, v, lanes);
+    const bool portA = r.offset < kXmacBlock + kMacPortStride || (r.offset >= kGmacBlock && r.offset < kGmacBlock + kMacPortStride);
+    if (portA) m.store(r, m.stored(r) & ~uint32_t(fault(m.name + ".mac.stuck-bit")));
+}
+
 // ---- XMAC: the PHY port ------------------------------------------------------
 
 constexpr uint16_t kMmuPhyBusy = 1u << 11, kMmuPhyReady = 1u << 12;
@@ -225,7 +245,7 @@ void writeXmPhyAddress(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
     unsigned port = portOfXm(r);
     uint16_t a = uint16_t(m.stored(r));
     PhyModel* phy = xmPhyAt(m, port, (a >> 8) & 0x1F);
-    uint16_t value = phy ? phy->read(a & 0x1F) : 0xFFFF;
+    uint16_t value = phy ? phyAnswer(m, port, *phy, a & 0x1F) : 0xFFFF;
     m.mac.ports[port].phyReady = false;
     if (phy && phy->flavour() == PhyFlavour::Broadcom) {
         m.mac.ports[port].phyValue = value;
@@ -330,7 +350,7 @@ void smiCatchUp(M& m, unsigned port) {
     PhyModel* phy = gmPhyAt(m, port, ctrl >> 11);
     unsigned reg = (ctrl >> 6) & 0x1F;
     if (ctrl & kSmiRead) {
-        m.save(dataAt, 2, phy ? phy->read(reg) : 0xFFFF);
+        m.save(dataAt, 2, phy ? phyAnswer(m, port, *phy, reg) : 0xFFFF);
         m.save(ctrlAt, 2, ctrl | kSmiValid);
     } else if (phy) {
         phy->write(reg, uint16_t(m.load(dataAt, 2)), plat::clockPeekUs());
@@ -431,6 +451,8 @@ const MacEffect kMacEffects[] = {
     {true, "Interrupt Source", readXmIrqSource, nullptr},
     {true, "Statistic Command", nullptr, writeXmStatCommand},
     {false, "SMI Control", readSmiControl, writeSmiControl},
+    {true, "Packet Offset", nullptr, writeStuckMac},
+    {false, "Transmit Flow Control", nullptr, writeStuckMac},
     {false, "GMAC counter (low)", readGmCounter, nullptr},
     {false, "GMAC counter (high)", readGmCounter, nullptr},
     {false, "Tx Overflow IRQ", readOverflow, nullptr},

@@ -199,6 +199,7 @@ void PhyModel::powerOn() {
         }
     ext_.fill(0);
     extAddr_ = 0;
+    anDoneLatch = false;  // a reset leaves no event pending
     link_ = LinkResult{};
     pending_ = true;
 }
@@ -368,6 +369,18 @@ void PhyModel::applyLink(const LinkResult& r) {
     }
 }
 
+// Chip 0xB7's Fast Ethernet PHY has its extended control fixed and no
+// 1000 Mbit/s bit in its specific control.
+uint16_t PhyModel::writableBits(unsigned reg) const {
+    const PhyRegRow* row = rowOf(flavour_, reg);
+    uint16_t writable = row ? row->writable : 0;
+    if (chip_ == 0xB7 && isGm(flavour_)) {
+        if (reg == 0x14) writable = 0;
+        if (reg == 0x10) writable = uint16_t(writable & ~0x0100);
+    }
+    return writable;
+}
+
 // Status bits that show the link read 0 while there is none.
 uint16_t PhyModel::read(unsigned reg) {
     reg &= 0x1F;
@@ -400,8 +413,7 @@ void PhyModel::write(unsigned reg, uint16_t value, uint64_t nowUs) {
         regs_[page][reg] = value;
         return;
     }
-    const PhyRegRow* row = rowOf(flavour_, reg);
-    uint16_t writable = row ? row->writable : 0;
+    uint16_t writable = writableBits(reg);
     uint16_t& cell = live(reg);
     cell = uint16_t((cell & ~writable) | (value & writable));
     if (reg != 0) return;

@@ -77,6 +77,7 @@ public:
 
 private:
     uint16_t& live(unsigned reg);
+    uint16_t writableBits(unsigned reg) const;
     unsigned pageOf(unsigned reg) const;
     unsigned mediaPage() const;
     void restart(uint64_t nowUs);

@@ -177,20 +177,20 @@ inline uint8_t* HxDgPtr(uint32_t address) {
 // ---- register accessors: window base + (offset AND 0x3FFF). Without a window
 // nothing reaches the platform; a read the platform refuses returns all ones,
 // as an absent device does on the bus.
-inline uint32_t HxDgRegRead(const HxDgAdapterContext* ctx, uint32_t off, unsigned width) {
+inline uint32_t HxDgWinRead(const HxDgAdapterContext* ctx, uint32_t off, unsigned width) {
     uint32_t v = 0xFFFFFFFFu;
     if (ctx->Regs == 0 || !plat::mmioRead(ctx->Regs + (off & 0x3FFFu), width, &v)) return 0xFFFFFFFFu;
     return v;
 }
-inline void HxDgRegWrite(const HxDgAdapterContext* ctx, uint32_t off, unsigned width, uint32_t v) {
+inline void HxDgWinWrite(const HxDgAdapterContext* ctx, uint32_t off, unsigned width, uint32_t v) {
     if (ctx->Regs != 0) plat::mmioWrite(ctx->Regs + (off & 0x3FFFu), width, v);
 }
-inline uint8_t HxRd8(const HxDgAdapterContext* ctx, uint32_t off) { return uint8_t(HxDgRegRead(ctx, off, 1)); }
-inline uint16_t HxRd16(const HxDgAdapterContext* ctx, uint32_t off) { return uint16_t(HxDgRegRead(ctx, off, 2)); }
-inline uint32_t HxRd32(const HxDgAdapterContext* ctx, uint32_t off) { return HxDgRegRead(ctx, off, 4); }
-inline void HxWr8(const HxDgAdapterContext* ctx, uint32_t off, uint8_t v) { HxDgRegWrite(ctx, off, 1, v); }
-inline void HxWr16(const HxDgAdapterContext* ctx, uint32_t off, uint16_t v) { HxDgRegWrite(ctx, off, 2, v); }
-inline void HxWr32(const HxDgAdapterContext* ctx, uint32_t off, uint32_t v) { HxDgRegWrite(ctx, off, 4, v); }
+inline uint8_t HxRd8(const HxDgAdapterContext* ctx, uint32_t off) { return uint8_t(HxDgWinRead(ctx, off, 1)); }
+inline uint16_t HxRd16(const HxDgAdapterContext* ctx, uint32_t off) { return uint16_t(HxDgWinRead(ctx, off, 2)); }
+inline uint32_t HxRd32(const HxDgAdapterContext* ctx, uint32_t off) { return HxDgWinRead(ctx, off, 4); }
+inline void HxWr8(const HxDgAdapterContext* ctx, uint32_t off, uint8_t v) { HxDgWinWrite(ctx, off, 1, v); }
+inline void HxWr16(const HxDgAdapterContext* ctx, uint32_t off, uint16_t v) { HxDgWinWrite(ctx, off, 2, v); }
+inline void HxWr32(const HxDgAdapterContext* ctx, uint32_t off, uint32_t v) { HxDgWinWrite(ctx, off, 4, v); }
 
 // ---- callbacks: a slot that is null is never called.
 template <typename... Args>

@@ -50,7 +50,7 @@ bool viaMirror(const HxDgAdapterContext* ctx, uint32_t offset) { return offset >
 
 int cfgRead(HxDgAdapterContext* ctx, uint32_t offset, unsigned width, uint32_t* value) {
     if (viaMirror(ctx, offset)) {
-        *value = HxDgRegRead(ctx, hxge::cfgMirror(ctx) + offset, width);
+        *value = HxDgWinRead(ctx, hxge::cfgMirror(ctx) + offset, width);
         return 0;
     }
     uint32_t v = 0;
@@ -62,7 +62,7 @@ int cfgRead(HxDgAdapterContext* ctx, uint32_t offset, unsigned width, uint32_t* 
 int cfgWrite(HxDgAdapterContext* ctx, uint32_t offset, unsigned width, uint32_t value) {
     if (viaMirror(ctx, offset)) {
         HxWr8(ctx, hxge::kTestCtrl1, 2);
-        HxDgRegWrite(ctx, hxge::cfgMirror(ctx) + offset, width, value);
+        HxDgWinWrite(ctx, hxge::cfgMirror(ctx) + offset, width, value);
         HxWr8(ctx, hxge::kTestCtrl1, 1);
         return 0;
     }

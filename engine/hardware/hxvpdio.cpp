@@ -28,7 +28,7 @@ bool cfgRead(const HxVpdPath& p, uint32_t offset, unsigned width, uint32_t* valu
         return true;
     }
     if (!p.ctx || p.ctx->Regs == 0) return false;
-    *value = HxDgRegRead(p.ctx, hxge::cfgMirror(p.ctx) + offset, width);
+    *value = HxDgWinRead(p.ctx, hxge::cfgMirror(p.ctx) + offset, width);
     return true;
 }
 
@@ -40,7 +40,7 @@ void cfgWrite(const HxVpdPath& p, uint32_t offset, unsigned width, uint32_t valu
     }
     if (!p.ctx) return;
     HxWr8(p.ctx, hxge::kTestCtrl1, 2);
-    HxDgRegWrite(p.ctx, hxge::cfgMirror(p.ctx) + offset, width, value);
+    HxDgWinWrite(p.ctx, hxge::cfgMirror(p.ctx) + offset, width, value);
     HxWr8(p.ctx, hxge::kTestCtrl1, 1);
 }
 
