@@ -191,6 +191,38 @@ inline constexpr Row kGmacPortRows[] = {
     {0x10, 4, 0x01, 0x03, Kind::SetClear, "Link Control"},
 };
 
+// A port's receive and transmit GMAC FIFOs (GMAC and second-generation
+// chips), in quad words of the FIFO; levels and frame counters are the FIFO's.
+inline constexpr Row kGmac2RxFifoRows[] = {
+    {0x00, 4, 0, 0x0000007F, Kind::Plain, "Rx GMAC FIFO End Address"},
+    {0x04, 4, 0, 0x0000007F, Kind::Plain, "Rx GMAC FIFO Almost Full"},
+    {0x08, 4, 0, 0x0000FFFF, Kind::Plain, "Rx GMAC FIFO Control/Test", 0x0000FFFF},
+    {0x0C, 4, 0, 0x0001FFFF, Kind::Plain, "Rx GMAC FIFO Flush Mask"},
+    {0x10, 4, 0, 0x0000001F, Kind::Plain, "Rx GMAC FIFO Flush Threshold"},
+    {0x14, 4, 0, 0x000001FF, Kind::Plain, "Rx GMAC FIFO Truncation Threshold"},
+    {0x20, 4, 0, 0x0000007F, Kind::Plain, "Rx GMAC FIFO Write Pointer"},
+    {0x28, 4, 0, 0, Kind::ReadOnly, "Rx GMAC FIFO Write Level"},
+    {0x30, 4, 0, 0x0000007F, Kind::Plain, "Rx GMAC FIFO Read Pointer"},
+    {0x18, 4, 0, 0x000001FF, Kind::Plain, "Rx GMAC FIFO Lower Pause Threshold"},
+    {0x1C, 4, 0, 0x000001FF, Kind::Plain, "Rx GMAC FIFO Upper Pause Threshold"},
+    {0x38, 4, 0, 0, Kind::ReadOnly, "Rx GMAC FIFO Read Level"},
+    {0x3C, 4, 0, 0, Kind::ReadOnly, "Rx GMAC FIFO Frame Counter"},
+};
+inline constexpr Row kGmac2TxFifoRows[] = {
+    {0x00, 4, 0, 0x0000007F, Kind::Plain, "Tx GMAC FIFO End Address"},
+    {0x04, 4, 0, 0x0000007F, Kind::Plain, "Tx GMAC FIFO Almost Empty"},
+    {0x08, 4, 0, 0x0000FFFF, Kind::Plain, "Tx GMAC FIFO Control/Test", 0x0000FFFF},
+    {0x0C, 4, 0, 0x000001FF, Kind::Plain, "Tx GMAC FIFO Jumbo Threshold"},
+    {0x10, 4, 0, 0x000001FF, Kind::Plain, "Tx GMAC FIFO Store-and-Forward Threshold"},
+    {0x20, 4, 0, 0x0000007F, Kind::Plain, "Tx GMAC FIFO Write Pointer"},
+    {0x24, 4, 0, 0x0000007F, Kind::Plain, "Tx GMAC FIFO Write Shadow Pointer"},
+    {0x28, 4, 0, 0, Kind::ReadOnly, "Tx GMAC FIFO Write Level"},
+    {0x30, 4, 0, 0x0000007F, Kind::Plain, "Tx GMAC FIFO Read Pointer"},
+    {0x34, 4, 0, 0x0000007F, Kind::Plain, "Tx GMAC FIFO Restart Pointer"},
+    {0x38, 4, 0, 0, Kind::ReadOnly, "Tx GMAC FIFO Read Level"},
+    {0x3C, 4, 0, 0, Kind::ReadOnly, "Tx GMAC FIFO Frame Counter"},
+};
+
 // The control registers of the descriptor-ring chips (XMAC and GMAC
 // 0xB0-0xB2). Ctrl/Stat: bits 0/1 soft reset on/off, 2/3 master reset
 // on/off, bit 4 plain; the chip shows the bus in bits 8 (64 bits) and 9

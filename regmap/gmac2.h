@@ -132,37 +132,6 @@ inline constexpr Row kGmac2QueueFifoRows[] = {
     {0x78, 4, 0, 0xFFFFFFFF, Kind::Plain, "FIFO Threshold"},
 };
 
-// A link's receive and transmit GMAC FIFOs (in quad words of the FIFO).
-inline constexpr Row kGmac2RxFifoRows[] = {
-    {0x00, 4, 0, 0x0000007F, Kind::Plain, "Rx GMAC FIFO End Address"},
-    {0x04, 4, 0, 0x0000007F, Kind::Plain, "Rx GMAC FIFO Almost Full"},
-    {0x08, 4, 0, 0x0000FFFF, Kind::Plain, "Rx GMAC FIFO Control/Test", 0x0000FFFF},
-    {0x0C, 4, 0, 0x0001FFFF, Kind::Plain, "Rx GMAC FIFO Flush Mask"},
-    {0x10, 4, 0, 0x0000001F, Kind::Plain, "Rx GMAC FIFO Flush Threshold"},
-    {0x14, 4, 0, 0x000001FF, Kind::Plain, "Rx GMAC FIFO Truncation Threshold"},
-    {0x20, 4, 0, 0x0000007F, Kind::Plain, "Rx GMAC FIFO Write Pointer"},
-    {0x28, 4, 0, 0, Kind::ReadOnly, "Rx GMAC FIFO Write Level"},
-    {0x30, 4, 0, 0x0000007F, Kind::Plain, "Rx GMAC FIFO Read Pointer"},
-    {0x18, 4, 0, 0x000001FF, Kind::Plain, "Rx GMAC FIFO Lower Pause Threshold"},
-    {0x1C, 4, 0, 0x000001FF, Kind::Plain, "Rx GMAC FIFO Upper Pause Threshold"},
-    {0x38, 4, 0, 0, Kind::ReadOnly, "Rx GMAC FIFO Read Level"},
-    {0x3C, 4, 0, 0, Kind::ReadOnly, "Rx GMAC FIFO Frame Counter"},
-};
-inline constexpr Row kGmac2TxFifoRows[] = {
-    {0x00, 4, 0, 0x0000007F, Kind::Plain, "Tx GMAC FIFO End Address"},
-    {0x04, 4, 0, 0x0000007F, Kind::Plain, "Tx GMAC FIFO Almost Empty"},
-    {0x08, 4, 0, 0x0000FFFF, Kind::Plain, "Tx GMAC FIFO Control/Test", 0x0000FFFF},
-    {0x0C, 4, 0, 0x000001FF, Kind::Plain, "Tx GMAC FIFO Jumbo Threshold"},
-    {0x10, 4, 0, 0x000001FF, Kind::Plain, "Tx GMAC FIFO Store-and-Forward Threshold"},
-    {0x20, 4, 0, 0x0000007F, Kind::Plain, "Tx GMAC FIFO Write Pointer"},
-    {0x24, 4, 0, 0x0000007F, Kind::Plain, "Tx GMAC FIFO Write Shadow Pointer"},
-    {0x28, 4, 0, 0, Kind::ReadOnly, "Tx GMAC FIFO Write Level"},
-    {0x30, 4, 0, 0x0000007F, Kind::Plain, "Tx GMAC FIFO Read Pointer"},
-    {0x34, 4, 0, 0x0000007F, Kind::Plain, "Tx GMAC FIFO Restart Pointer"},
-    {0x38, 4, 0, 0, Kind::ReadOnly, "Tx GMAC FIFO Read Level"},
-    {0x3C, 4, 0, 0, Kind::ReadOnly, "Tx GMAC FIFO Frame Counter"},
-};
-
 // A link's wake-up unit: control, the magic-packet address, the pattern
 // match control and the lengths and counters of its seven patterns.
 inline constexpr Row kGmac2WakeRows[] = {

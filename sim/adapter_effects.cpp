@@ -319,6 +319,22 @@ void writePexPhy(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
     m.store(r, v);
 }
 
+// ---- General-purpose pins (XMAC boards) -------------------------------------
+
+// Bits 0-9 are the pins' levels, bits 16-25 drive them: a driven pin reads
+// what was written, an undriven one its line, pulled up except the reset
+// line of an external PHY (pin 2p for port p), which a resistor pulls low.
+constexpr uint32_t kGpioPins = 0x3FF;
+
+uint32_t readGpio(M& m, const Reg& r) {
+    const uint32_t v = m.stored(r), driven = (v >> 16) & kGpioPins;
+    uint32_t line = kGpioPins;
+    const Personality& p = m.personality();
+    for (unsigned port = 0; port < p.phys.size(); ++port)
+        if (p.phys[port] == PhyKind::XmacExternal) line &= ~(1u << (2 * port));
+    return (v & ~kGpioPins) | (v & driven) | (line & ~driven);
+}
+
 // ---- The tables ----------------------------------------------------------------
 
 struct KindFunctions {
@@ -366,6 +382,7 @@ const Effect kEffects[] = {
     {"LED Count Control", readLedCountControl, writeLedCountControl},
     {"LED Count Test", nullptr, writeLedCountTest},
     {"PEX PHY Access", nullptr, writePexPhy},
+    {"General Purpose IO", readGpio, nullptr},
 };
 
 }  // namespace

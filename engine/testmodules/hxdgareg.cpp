@@ -2,6 +2,7 @@
 
 #include "engine/frame/hxdgctx.h"
 #include "engine/frame/hxdgtests.h"
+#include "engine/hardware/hxdginit.h"
 #include "engine/testmodules/hxdgrgt2.h"
 
 namespace {
@@ -69,9 +70,97 @@ int HxDgMacAddrCheck(HxDgAdapterContext* ctx) {
     return result;
 }
 
+namespace {
+
+constexpr uint32_t kCfgMirror = 0x0380, kOurReg1 = 0x40;
+constexpr uint32_t kEnableFlash = 1u << 22;
+constexpr uint32_t kTestControl1 = 0x0158;
+constexpr uint8_t kCfgWriteOn = 2, kCfgWriteOff = 1;
+constexpr uint32_t kMacArbControl = 0x01B8, kPackArbControl = 0x01F0;
+constexpr uint32_t kQueueCsr = 0x0434, kRamBufferCtrl = 0x0828;
+constexpr uint32_t kQueueResetAll = 0x002AAA00;  // every reset pair of the queue off
+constexpr uint8_t kRamBufferResetOff = 2, kFifoResetOff = 2;
+
+bool cancelled() { return g_HxDg.CancelFlag.load() != 0; }
+
+// GMAC chips: the flash enable of "Our Register 1", set through the mirror
+// while Test Control 1 opens configuration writes. The variant bit.
+uint16_t prepareGmac(HxDgAdapterContext* ctx) {
+    uint32_t our1 = HxRd32(ctx, kCfgMirror + kOurReg1);
+    if (!(our1 & kEnableFlash)) {
+        if (ctx->AdvancedPrint) HxDgPrint(ctx, "Enable Flash EEPROM not set\n");
+        HxWr8(ctx, kTestControl1, kCfgWriteOn);
+        if (!(HxRd8(ctx, kTestControl1) & kCfgWriteOn) && ctx->AdvancedPrint)
+            HxDgPrint(ctx, "Enable Config Write not set\n");
+        HxWr32(ctx, kCfgMirror + kOurReg1, our1 | kEnableFlash);
+        HxWr8(ctx, kTestControl1, kCfgWriteOff);
+    }
+    return ctx->ReinitAdapter == 1 ? 16 : 8;
+}
+
+uint16_t prepareXmac(HxDgAdapterContext* ctx) {
+    HxWr16(ctx, kMacArbControl, 2);
+    HxWr16(ctx, kPackArbControl, 2);
+    if (ctx->Port[0].PhyType == 0) return 1;
+    return ctx->NumPorts == 1 ? 2 : 4;
+}
+
+// Every queue, RAM buffer and MAC FIFO of both ports out of reset.
+void releaseQueues(HxDgAdapterContext* ctx) {
+    for (int p = 0; p < 2; ++p) {
+        const HxGePort& port = ctx->Port[p];
+        for (uint32_t q : {port.RxQBase, port.XsQBase, port.XaQBase}) {
+            HxWr32(ctx, kQueueCsr + q, kQueueResetAll);
+            HxWr8(ctx, kRamBufferCtrl + q, kRamBufferResetOff);
+        }
+        const uint32_t fifo = ctx->IsXmac ? 0x0C1C : 0x0C48;
+        HxWr8(ctx, fifo + uint32_t(p) * 0x80, kFifoResetOff);
+        HxWr8(ctx, fifo + 0x100 + uint32_t(p) * 0x80, kFifoResetOff);
+    }
+}
+
+// A row as this run walks it: on GMAC chips the power-management
+// capabilities expected as the board wires them, and bit 31 of the
+// registers at 0x0C left alone while the interrupt mask leaves it out.
+HxDgRegCheckRow adjusted(const HxDgAdapterContext* ctx, const HxDgRegCheckRow& row, uint16_t variant) {
+    HxDgRegCheckRow r = row;
+    if (variant != 8 && variant != 16) return r;
+    if (r.Def->Reg == 0x4A) {
+        const bool plain = !ctx->IsCopper || (ctx->ChipId == 0xB0 && ((ctx->ChipRev == 0 && ctx->NoSensorBus == 0) ||
+                                                                       (ctx->ChipRev == 1 && ctx->PciRevId == 0x14)));
+        if (plain)
+            r.Expected &= 0x7;
+        else if (ctx->VauxPresent)
+            r.Expected |= 0x8000;
+    }
+    if (r.Def->Reg == 0x0C && !(ctx->IrqMask & 0x80000000u)) r.WalkMask &= ~0x80000000u;
+    return r;
+}
+
+}  // namespace
+
 int HxDgAsicRegCheck(HxDgAdapterContext* ctx) {
     HxDgPrint(ctx, "ASIC register check: ");
     if (ctx->IsT2) return HxDgRegResetCheck(ctx);
-    // The ASIC list of the descriptor-ring chips comes with CheckReg.
-    return HXDG_TEST_NO_SUCH_TEST;
+    HxDgInitIo(ctx);
+    HxDgProgress(ctx, 5);
+    if (cancelled()) return 0;
+    const uint16_t variant = ctx->IsXmac ? prepareXmac(ctx) : prepareGmac(ctx);
+    releaseQueues(ctx);
+    HxDgProgress(ctx, 30);
+    if (cancelled()) return 0;
+    int result = 0;
+    for (const HxDgRegCheckRow* row = HxDgAsicCheckList(); row->Def; ++row) {
+        if (result && ctx->StopOnError) break;
+        const HxDgRegCheckRow r = adjusted(ctx, *row, variant);
+        if (const int found = CheckReg(ctx, &r, variant)) result = found;
+    }
+    HxDgProgress(ctx, 50);
+    if (cancelled()) return 0;
+    if (result == 0) result = HxDgMacAddrCheck(ctx);
+    if (result == 0) {
+        HxDgProgress(ctx, 100);
+        HxDgPrint(ctx, " o.k.\n");
+    }
+    return result;
 }

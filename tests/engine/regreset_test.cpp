@@ -49,7 +49,7 @@ TEST_P(ResetCheck, PassesOnAHealthyBoard) {
     HxDgParaSet("RegisterDefaultValuesCheck", 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, ResetCheck, ::testing::Values("b3", "b6", "b7"),
+INSTANTIATE_TEST_SUITE_P(Chips, ResetCheck, ::testing::Values("xi", "xe", "x2", "g0", "gf", "g2", "b3", "b6", "b7"),
                          [](const auto& p) { return std::string(p.param); });
 
 }  // namespace

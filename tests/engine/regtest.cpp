@@ -44,7 +44,9 @@ void RegMachine::SetUp() {}
 // The machine holds the one board (0xB6 and 0xB7 share a device number).
 void RegMachine::select(const std::string& name) {
     const Board& b = board(name);
-    machinejson::Adapter a{b.name, b.device, b.chip, b.phy, std::vector<std::string>(b.ports, "wrap")};
+    // The EEPROM of 512 bytes the boards carry (configuration 0x44 tells its size).
+    machinejson::Adapter a{b.name, b.device, b.chip, b.phy, std::vector<std::string>(b.ports, "wrap"),
+                           ", \"vpd\": {\"size\": 512}"};
     start(machinejson::machine({a}));
     lifetest::selectCard(b.device);
 }
