@@ -150,7 +150,7 @@ inline constexpr Row kQueueRows[] = {
 // other writable bits), bits 10-11 are strobes (bit 10 acknowledges the
 // queue's interrupt), bit 31 reads 1 while the queue is idle.
 inline constexpr Row kQueue2Rows[] = {
-    {0x34, 4, 0x80005155, 0x6000F3FF, Kind::Command, "BMU Control/Status"},
+    {0x34, 4, 0x80005155, 0x6000F3FF, Kind::Command, "BMU Control/Status", 0, 0x22},
     {0x40, 4, 0, 0xFFFFFFFF, Kind::Plain, "Queue register 0x40"},
     {0x50, 4, 0, 0xFFFFFFFF, Kind::Plain, "Prefetch Control"},
     // The prefetch unit's ring (sim/le.h): bits 0-11 of the last index are
@@ -188,7 +188,7 @@ inline constexpr Row kGmacPortRows[] = {
     {0x04, 1, 0, 0xFF, Kind::Plain, "PHY Control"},
     {0x08, 4, 0, 0, Kind::ReadOnly, "GMAC IRQ Source"},
     {0x0C, 4, 0, 0x3F, Kind::Plain, "GMAC IRQ Mask"},
-    {0x10, 4, 0x01, 0x03, Kind::SetClear, "Link Control"},
+    {0x10, 4, 0x01, 0x03, Kind::SetClear, "Link Control", 0, 0x2},  // checks keep the link out of reset
 };
 
 // A port's receive and transmit GMAC FIFOs (GMAC and second-generation

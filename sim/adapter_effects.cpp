@@ -125,6 +125,27 @@ uint32_t readIrqSource(M& m, const Reg&) {
 }
 uint32_t readHwErrSource(M& m, const Reg&) { return m.s.hwErrSource; }
 
+// Faults of the interrupt words: a source bit that latches what is
+// written, a mask bit stuck at 0, two mask bits coupled.
+constexpr uint32_t kStuckMaskBit = 1u << 4, kCoupledFrom = 1u << 8, kCoupledTo = 1u << 9;
+void writeIrqSource(M& m, const Reg&, uint32_t v, uint32_t lanes) {
+    if (!(lanes & 1) || !m.faultOn(".regs.ro-latch")) return;
+    m.s.irqSource = (m.s.irqSource & ~1u) | (v & 1u);
+}
+void writeIrqMask(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
+    writePlain(m, r, v, lanes);
+    uint32_t now = m.stored(r);
+    if (m.faultOn(".regs.stuck-bit")) now &= ~kStuckMaskBit;
+    if ((lanes & kCoupledFrom) && m.faultOn(".regs.coupled-bits")) now = (now & ~kCoupledTo) | ((v & kCoupledFrom) << 1);
+    m.store(r, now);
+}
+uint32_t readHwErrCopy(M& m, const Reg& r) { return m.faultOn(".regs.reset-value") ? m.stored(r) | 0x100u : m.stored(r); }
+
+// A fault: byte 0 of station address 2 is not what the EPROM holds.
+uint32_t readStationByte(M& m, const Reg& r) {
+    return r.instance == 1 && m.faultOn(".station.wrong") ? m.stored(r) ^ 0x04u : m.stored(r);
+}
+
 // ---- The timer ---------------------------------------------------------------
 
 constexpr uint32_t kTimerClearIrq = 1u << 0, kTimerStop = 1u << 1, kTimerStart = 1u << 2;
@@ -365,8 +386,12 @@ const Effect kEffects[] = {
     {"Ctrl/Stat Register", readRingCsr, writeRingCsr},
     {"Control Status", readCsr2, writeCsr2},
     {"Power Status", readPowerStatus, nullptr},
-    {"IRQ source", readIrqSource, nullptr},
-    {"Interrupt Source", readIrqSource, nullptr},
+    {"IRQ source", readIrqSource, writeIrqSource},
+    {"Interrupt Source", readIrqSource, writeIrqSource},
+    {"IRQ mask", nullptr, writeIrqMask},
+    {"Interrupt Mask", nullptr, writeIrqMask},
+    {"Interrupt Hardware Error Source Copy", readHwErrCopy, nullptr},
+    {"MAC(0)", readStationByte, nullptr},
     {"HW error IRQ source", readHwErrSource, nullptr},
     {"Interrupt Hardware Error Source", readHwErrSource, nullptr},
     {"Timer control", nullptr, writeTimerControl},
