@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/probeengine.h"
+#include "engine/frame/hxdgctx.h"
+#include "engine/frame/hxdgtests.h"
 #include "machinejson.h"
 
 namespace regtest {
@@ -27,6 +29,7 @@ const Board& board(const std::string& name) {
 
 namespace {
 std::string* g_sink = nullptr;
+const std::function<void(const std::string&)>* g_watch = nullptr;
 int keep(const char* format, ...) {
     char line[1024];
     va_list ap;
@@ -34,6 +37,7 @@ int keep(const char* format, ...) {
     const int n = std::vsnprintf(line, sizeof line, format, ap);
     va_end(ap);
     if (g_sink) *g_sink += line;
+    if (g_watch && *g_watch) (*g_watch)(line);
     return n;
 }
 int firstButton(HxDgMessageCode, HxDgButtonCode b1, HxDgButtonCode, HxDgButtonCode) { return b1; }
@@ -54,12 +58,31 @@ void RegMachine::select(const std::string& name) {
 int RegMachine::run(int number) {
     printed.clear();
     g_sink = &printed;
+    g_watch = &watch;
     HxDgCallbacks cb{};
     cb.Print = keep;
     cb.Question = firstButton;
     const HxDgRunOptions advanced{1, 0};
     const int result = HxDgCoreDispatch(number, &advanced, &cb);
     g_sink = nullptr;
+    g_watch = nullptr;
+    return result;
+}
+
+}  // namespace regtest
+
+namespace regtest {
+
+int RegMachine::runBody(int body) {
+    printed.clear();
+    g_sink = &printed;
+    g_watch = &watch;
+    g_HxDg.CancelFlag.store(0);
+    g_HxDgCtx->Callbacks = HxDgCallbacks{};
+    g_HxDgCtx->Callbacks.Print = keep;
+    const int result = HxDgTestBodyOf(HxDgBodyId(body))(g_HxDgCtx, 0, 0);
+    g_sink = nullptr;
+    g_watch = nullptr;
     return result;
 }
 

@@ -3,6 +3,7 @@
 // way the program selects it, and the test run through the dispatcher with
 // its printed lines kept.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "lifetest.h"
@@ -29,7 +30,12 @@ protected:
     void select(const std::string& name);
     // The test's result through the dispatcher in advanced mode.
     int run(int number);
+    // A test body called as it is, with the parameters as they stand and
+    // the same printing.
+    int runBody(int body);
     std::string printed;
+    // Called with each line the test prints (the person watching the run).
+    std::function<void(const std::string&)> watch;
 };
 
 }  // namespace regtest
