@@ -150,7 +150,7 @@ inline constexpr Row kQueueRows[] = {
 // other writable bits), bits 10-11 are strobes (bit 10 acknowledges the
 // queue's interrupt), bit 31 reads 1 while the queue is idle.
 inline constexpr Row kQueue2Rows[] = {
-    {0x34, 4, 0x80005155, 0x6000F3FF, Kind::Command, "BMU Control/Status"},
+    {0x34, 4, 0x80005155, 0x6000F3FF, Kind::Command, "BMU Control/Status", 0, 0x22},
     {0x40, 4, 0, 0xFFFFFFFF, Kind::Plain, "Queue register 0x40"},
     {0x50, 4, 0, 0xFFFFFFFF, Kind::Plain, "Prefetch Control"},
     // The prefetch unit's ring (sim/le.h): bits 0-11 of the last index are
@@ -188,7 +188,39 @@ inline constexpr Row kGmacPortRows[] = {
     {0x04, 1, 0, 0xFF, Kind::Plain, "PHY Control"},
     {0x08, 4, 0, 0, Kind::ReadOnly, "GMAC IRQ Source"},
     {0x0C, 4, 0, 0x3F, Kind::Plain, "GMAC IRQ Mask"},
-    {0x10, 4, 0x01, 0x03, Kind::SetClear, "Link Control"},
+    {0x10, 4, 0x01, 0x03, Kind::SetClear, "Link Control", 0, 0x2},  // checks keep the link out of reset
+};
+
+// A port's receive and transmit GMAC FIFOs (GMAC and second-generation
+// chips), in quad words of the FIFO; levels and frame counters are the FIFO's.
+inline constexpr Row kGmac2RxFifoRows[] = {
+    {0x00, 4, 0, 0x0000007F, Kind::Plain, "Rx GMAC FIFO End Address"},
+    {0x04, 4, 0, 0x0000007F, Kind::Plain, "Rx GMAC FIFO Almost Full"},
+    {0x08, 4, 0, 0x0000FFFF, Kind::Plain, "Rx GMAC FIFO Control/Test", 0x0000FFFF},
+    {0x0C, 4, 0, 0x0001FFFF, Kind::Plain, "Rx GMAC FIFO Flush Mask"},
+    {0x10, 4, 0, 0x0000001F, Kind::Plain, "Rx GMAC FIFO Flush Threshold"},
+    {0x14, 4, 0, 0x000001FF, Kind::Plain, "Rx GMAC FIFO Truncation Threshold"},
+    {0x20, 4, 0, 0x0000007F, Kind::Plain, "Rx GMAC FIFO Write Pointer"},
+    {0x28, 4, 0, 0, Kind::ReadOnly, "Rx GMAC FIFO Write Level"},
+    {0x30, 4, 0, 0x0000007F, Kind::Plain, "Rx GMAC FIFO Read Pointer"},
+    {0x18, 4, 0, 0x000001FF, Kind::Plain, "Rx GMAC FIFO Lower Pause Threshold"},
+    {0x1C, 4, 0, 0x000001FF, Kind::Plain, "Rx GMAC FIFO Upper Pause Threshold"},
+    {0x38, 4, 0, 0, Kind::ReadOnly, "Rx GMAC FIFO Read Level"},
+    {0x3C, 4, 0, 0, Kind::ReadOnly, "Rx GMAC FIFO Frame Counter"},
+};
+inline constexpr Row kGmac2TxFifoRows[] = {
+    {0x00, 4, 0, 0x0000007F, Kind::Plain, "Tx GMAC FIFO End Address"},
+    {0x04, 4, 0, 0x0000007F, Kind::Plain, "Tx GMAC FIFO Almost Empty"},
+    {0x08, 4, 0, 0x0000FFFF, Kind::Plain, "Tx GMAC FIFO Control/Test", 0x0000FFFF},
+    {0x0C, 4, 0, 0x000001FF, Kind::Plain, "Tx GMAC FIFO Jumbo Threshold"},
+    {0x10, 4, 0, 0x000001FF, Kind::Plain, "Tx GMAC FIFO Store-and-Forward Threshold"},
+    {0x20, 4, 0, 0x0000007F, Kind::Plain, "Tx GMAC FIFO Write Pointer"},
+    {0x24, 4, 0, 0x0000007F, Kind::Plain, "Tx GMAC FIFO Write Shadow Pointer"},
+    {0x28, 4, 0, 0, Kind::ReadOnly, "Tx GMAC FIFO Write Level"},
+    {0x30, 4, 0, 0x0000007F, Kind::Plain, "Tx GMAC FIFO Read Pointer"},
+    {0x34, 4, 0, 0x0000007F, Kind::Plain, "Tx GMAC FIFO Restart Pointer"},
+    {0x38, 4, 0, 0, Kind::ReadOnly, "Tx GMAC FIFO Read Level"},
+    {0x3C, 4, 0, 0, Kind::ReadOnly, "Tx GMAC FIFO Frame Counter"},
 };
 
 // The control registers of the descriptor-ring chips (XMAC and GMAC

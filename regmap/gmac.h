@@ -18,7 +18,7 @@ inline constexpr Row kGmacRows[] = {
     {0x128, 4, 0, 0x00C88000, Kind::Command, "loader control"},
     {0x180, 4, 0, kGmacRamAddressBits, Kind::Plain, "RAM address"},
     {0xE14, 4, 0, 0x00FFFFFF, Kind::Plain, "Time Stamp Timer Val"},
-    {0xE18, 1, 0, 0xFF, Kind::Plain, "Time Stamp Timer Ctrl"},
+    {0xE18, 1, 0, 0x07, Kind::Strobe, "Time Stamp Timer Ctrl"},
 };
 
 inline constexpr Group kGmacOwnGroups[] = {
@@ -26,6 +26,8 @@ inline constexpr Group kGmacOwnGroups[] = {
      kGmacRamAddressBits},
     {"Transmit RAM buffer", kRamBufferRows, countOf(kRamBufferRows), kRamBufferBlock + kTxQueues, 4, kQueueStride,
      kGmacRamAddressBits},
+    {"Receive GMAC FIFO", kGmac2RxFifoRows, countOf(kGmac2RxFifoRows), 0x0C40, 2, 0x80, ~0u},
+    {"Transmit GMAC FIFO", kGmac2TxFifoRows, countOf(kGmac2TxFifoRows), 0x0D40, 2, 0x80, ~0u},
     {"Link", kGmacPortRows, countOf(kGmacPortRows), 0x0F00, 2, 0x80, ~0u},
     {"GMAC", kGmacMacRows, countOf(kGmacMacRows), kGmacPortBlock, 2, kMacBlockStride, ~0u},
     {"GMAC counters A", kGmacCounterRows, countOf(kGmacCounterRows), kGmacPortBlock + kGmacCounterBase, 44, 8, ~0u},

@@ -96,6 +96,21 @@ inline constexpr Row kXmacCounterRows[] = {
 // The MAC FIFOs of XMAC boards: set/clear pairs; transmit pair 0/1 holds
 // the XMAC in reset, pair 10/11 loops the FIFO into the receive FIFO.
 inline constexpr Row kXmacFifoRows[] = {
+    // The FIFOs' addresses, pointers, packet counts and levels (6 bits of
+    // their 64 entries) and the link synchronisation counter.
+    {0x000, 4, 0, 0x0000003F, Kind::Plain, "Rec MAC FIFO EA"},
+    {0x004, 4, 0, 0x0000003F, Kind::Plain, "Rec MAC FIFO WP"},
+    {0x00C, 4, 0, 0x0000003F, Kind::Plain, "Rec MAC FIFO RP"},
+    {0x010, 4, 0, 0x0000003F, Kind::Plain, "Rec MAC FIFO PC"},
+    {0x014, 4, 0, 0x0000003F, Kind::Plain, "Rec MAC FIFO Level"},
+    {0x030, 4, 0, 0xFFFFFFFF, Kind::Plain, "Lnk Sync Cnt Init"},
+    {0x034, 4, 0, 0xFFFFFFFF, Kind::Plain, "Lnk Sync Cnt Value"},
+    {0x100, 4, 0, 0x0000003F, Kind::Plain, "Trans MAC FIFO EA"},
+    {0x104, 4, 0, 0x0000003F, Kind::Plain, "Trans MAC FIFO WP"},
+    {0x108, 4, 0, 0x0000003F, Kind::Plain, "Trans MAC FIFO WSP"},
+    {0x10C, 4, 0, 0x0000003F, Kind::Plain, "Trans MAC FIFO RP"},
+    {0x110, 4, 0, 0x0000003F, Kind::Plain, "Trans MAC FIFO PC"},
+    {0x114, 4, 0, 0x0000003F, Kind::Plain, "Trans MAC FIFO Level"},
     {0x018, 2, 0x0AA8, 0x3FFF, Kind::SetClear, "Rec MAC FIFO Ctrl 1"},
     {0x118, 2, 0x2AA9, 0x3FFF, Kind::SetClear, "Trans MAC FIFO Ctrl 1"},
 };

@@ -34,6 +34,33 @@ struct Row {
     uint32_t writable;
     Kind kind;
     const char* name;
+    // For the register checks: bits a check must neither write on their own
+    // nor expect to hold still (resets, strobes, bits the device changes,
+    // reserved bits), and the value the check writes between its bit tests
+    // (0: the value the register held before).
+    uint32_t untested = 0;
+    uint32_t restore = 0;
+};
+
+// The bits a register check walks as writable, and those it expects to
+// ignore writes; the rest of the register's width is left alone.
+constexpr uint32_t widthBits(unsigned bytes) { return bytes >= 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1; }
+constexpr uint32_t checkedWritable(const Row& r, uint32_t limit) {
+    return r.kind == Kind::Strobe || r.kind == Kind::ClearOnRead || r.kind == Kind::WriteOneClear
+               ? 0
+               : r.writable & limit & ~r.untested;
+}
+constexpr uint32_t checkedReadOnly(const Row& r, uint32_t limit) {
+    return r.kind == Kind::Strobe || r.kind == Kind::ClearOnRead || r.kind == Kind::WriteOneClear
+               ? 0
+               : widthBits(r.width) & ~(r.writable & limit) & ~r.untested;
+}
+
+// One instance of a group as the register checks name it: a prefix before
+// the row's name and the link (port) it belongs to, -1 for none.
+struct Instance {
+    const char* prefix;
+    int8_t link;
 };
 
 // A block of rows placed `count` times: instance i starts at base + i * stride.
@@ -47,6 +74,8 @@ struct Group {
     uint16_t count;
     uint16_t stride;
     uint32_t limit;
+    const Instance* instances = nullptr;  // `count` entries; null: numbered instances of `link`
+    int8_t link = -1;                     // without instances: the link of them all, -1 for none
 };
 
 // The window into the function's PCI configuration space: configuration

@@ -11,6 +11,13 @@ inline constexpr uint32_t kXmacRamAddressBits = 0x0007FFFF;
 
 // The LED blink source counter and the MAC and packet arbiters' time-outs.
 inline constexpr Row kXmacRows[] = {
+    // The XMACs' interrupt masks and sources and their PHY addresses.
+    {0x020, 2, 0, 0xFFFF, Kind::Plain, "XMAC1 IRQ mask"},
+    {0x024, 2, 0, 0xFFFF, Kind::Plain, "XMAC2 IRQ mask"},
+    {0x028, 2, 0, 0, Kind::ReadOnly, "XMAC1 IRQ source"},
+    {0x02C, 2, 0, 0, Kind::ReadOnly, "XMAC2 IRQ source"},
+    {0x030, 2, 0, 0x001F, Kind::Plain, "XMAC1 Phy Addr"},
+    {0x034, 2, 0, 0x001F, Kind::Plain, "XMAC2 Phy Addr"},
     {0x170, 4, 0, 0xFFFFFFFF, Kind::Plain, "Blink Src Count Init"},
     {0x174, 4, 0, 0xFFFFFFFF, Kind::Plain, "Blink Src Count Value"},
     {0x178, 1, 0, 0xFF, Kind::Plain, "Blink Src Count Control"},

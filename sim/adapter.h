@@ -85,6 +85,7 @@ struct AdapterState {
     std::array<uint32_t, 2> ramLatchLow{}, ramLatchHigh{};
     std::vector<std::vector<uint64_t>> ram;  // per RAM interface, quad words
     bool firmwareTaken = false;  // the host wrote the firmware state word
+    std::vector<uint16_t> pexPhy;  // the PCI Express PHY's registers (allocated when first written)
 };
 
 class AdapterModel : public plat::MmioDevice {

@@ -125,6 +125,27 @@ uint32_t readIrqSource(M& m, const Reg&) {
 }
 uint32_t readHwErrSource(M& m, const Reg&) { return m.s.hwErrSource; }
 
+// Faults of the interrupt words: a source bit that latches what is
+// written, a mask bit stuck at 0, two mask bits coupled.
+constexpr uint32_t kStuckMaskBit = 1u << 4, kCoupledFrom = 1u << 8, kCoupledTo = 1u << 9;
+void writeIrqSource(M& m, const Reg&, uint32_t v, uint32_t lanes) {
+    if (!(lanes & 1) || !m.faultOn(".regs.ro-latch")) return;
+    m.s.irqSource = (m.s.irqSource & ~1u) | (v & 1u);
+}
+void writeIrqMask(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
+    writePlain(m, r, v, lanes);
+    uint32_t now = m.stored(r);
+    if (m.faultOn(".regs.stuck-bit")) now &= ~kStuckMaskBit;
+    if ((lanes & kCoupledFrom) && m.faultOn(".regs.coupled-bits")) now = (now & ~kCoupledTo) | ((v & kCoupledFrom) << 1);
+    m.store(r, now);
+}
+uint32_t readHwErrCopy(M& m, const Reg& r) { return m.faultOn(".regs.reset-value") ? m.stored(r) | 0x100u : m.stored(r); }
+
+// A fault: byte 0 of station address 2 is not what the EPROM holds.
+uint32_t readStationByte(M& m, const Reg& r) {
+    return r.instance == 1 && m.faultOn(".station.wrong") ? m.stored(r) ^ 0x04u : m.stored(r);
+}
+
 // ---- The timer ---------------------------------------------------------------
 
 constexpr uint32_t kTimerClearIrq = 1u << 0, kTimerStop = 1u << 1, kTimerStart = 1u << 2;
@@ -297,6 +318,44 @@ void writeFirmwareState(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
     m.s.firmwareTaken = true;
 }
 
+// ---- The PCI Express PHY window (second generation) -------------------------
+
+// Bit 31 with a register number in bits 16-29 reads that register of the
+// PHY into bits 0-15; bit 31 clear writes bits 0-15 to it. Chips on a
+// parallel bus have no such PHY: the word reads 0.
+constexpr uint32_t kPexPhyRead = 1u << 31;
+constexpr uint32_t kPexPhyRegisters = 0x4000;
+
+void writePexPhy(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
+    if (m.personality().bus != BusKind::Pcie) return;
+    v = merged(m.stored(r), v, lanes);
+    const uint32_t reg = (v >> 16) & (kPexPhyRegisters - 1);
+    std::vector<uint16_t>& phy = m.s.pexPhy;
+    if (v & kPexPhyRead) {
+        m.store(r, (v & 0xFFFF0000u) | (phy.empty() ? 0 : phy[reg]));
+        return;
+    }
+    if (phy.empty()) phy.assign(kPexPhyRegisters, 0);
+    phy[reg] = uint16_t(v);
+    m.store(r, v);
+}
+
+// ---- General-purpose pins (XMAC boards) -------------------------------------
+
+// Bits 0-9 are the pins' levels, bits 16-25 drive them: a driven pin reads
+// what was written, an undriven one its line, pulled up except the reset
+// line of an external PHY (pin 2p for port p), which a resistor pulls low.
+constexpr uint32_t kGpioPins = 0x3FF;
+
+uint32_t readGpio(M& m, const Reg& r) {
+    const uint32_t v = m.stored(r), driven = (v >> 16) & kGpioPins;
+    uint32_t line = kGpioPins;
+    const Personality& p = m.personality();
+    for (unsigned port = 0; port < p.phys.size(); ++port)
+        if (p.phys[port] == PhyKind::XmacExternal) line &= ~(1u << (2 * port));
+    return (v & ~kGpioPins) | (v & driven) | (line & ~driven);
+}
+
 // ---- The tables ----------------------------------------------------------------
 
 struct KindFunctions {
@@ -327,8 +386,12 @@ const Effect kEffects[] = {
     {"Ctrl/Stat Register", readRingCsr, writeRingCsr},
     {"Control Status", readCsr2, writeCsr2},
     {"Power Status", readPowerStatus, nullptr},
-    {"IRQ source", readIrqSource, nullptr},
-    {"Interrupt Source", readIrqSource, nullptr},
+    {"IRQ source", readIrqSource, writeIrqSource},
+    {"Interrupt Source", readIrqSource, writeIrqSource},
+    {"IRQ mask", nullptr, writeIrqMask},
+    {"Interrupt Mask", nullptr, writeIrqMask},
+    {"Interrupt Hardware Error Source Copy", readHwErrCopy, nullptr},
+    {"MAC(0)", readStationByte, nullptr},
     {"HW error IRQ source", readHwErrSource, nullptr},
     {"Interrupt Hardware Error Source", readHwErrSource, nullptr},
     {"Timer control", nullptr, writeTimerControl},
@@ -343,6 +406,8 @@ const Effect kEffects[] = {
     {"ASF firmware state", readFirmwareState, writeFirmwareState},
     {"LED Count Control", readLedCountControl, writeLedCountControl},
     {"LED Count Test", nullptr, writeLedCountTest},
+    {"PEX PHY Access", nullptr, writePexPhy},
+    {"General Purpose IO", readGpio, nullptr},
 };
 
 }  // namespace

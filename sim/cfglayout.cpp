@@ -2,6 +2,8 @@
 
 #include "sim/vpd.h"
 
+#include "regmap/config.h"
+
 #include "sim/personality.h"
 
 namespace sim {
@@ -46,7 +48,7 @@ constexpr uint32_t kOurReg2ProtectMask = 0xFFu << kOurReg2ProtectShift;
 // Registers of every adapter that do not depend on the board.
 const std::vector<CfgReg> kAdapterFixed = {
     // offset width reset writable clearOnOne action
-    {0x04, 2, 0x0000, 0x0557, 0, A::None},  // command: I/O, memory, master, MWI, parity, SERR, INTx off
+    {0x04, 2, 0x0000, 0x0757, 0, A::None},  // command: I/O, memory, master, MWI, parity, SERR, fast back-to-back, INTx off
     {0x0C, 1, 0x00, 0xFF, 0, A::None},      // cache line size
     {0x0F, 1, 0x00, 0x00, 0, A::None},      // BIST: none
     {0x3C, 1, 0x00, 0xFF, 0, A::None},      // interrupt line
@@ -168,12 +170,67 @@ uint32_t configSize(const AdapterDesc& a) { return a.busKind == BusKind::Pcie ? 
 
 // The register window in BAR0 (64-bit on PCI Express boards), then a small
 // I/O window.
+// The second generation's window is a 64-bit BAR on every bus.
 std::vector<BarInfo> adapterBars(const AdapterDesc& a) {
-    bool wide = a.busKind == BusKind::Pcie;
+    bool wide = a.busKind == BusKind::Pcie || a.family == Family::Gmac2;
     return {{kCfgBar0, false, wide, kAdapterRegisterSize}, {uint16_t(wide ? 0x18 : 0x14), true, false, kAdapterIoSize}};
 }
 
+namespace {
+
+uint8_t busBitOf(BusKind k) {
+    switch (k) {
+    case BusKind::Pcix: return regmap::kBusPcix;
+    case BusKind::Pcie: return regmap::kBusPcie;
+    default: break;
+    }
+    return regmap::kBusPci;
+}
+
+// The second generation: the chip's rows for the bus in use (regmap/config.h),
+// with what the board decides in place of the chip's defaults.
+std::vector<CfgReg> gmac2Registers(const AdapterDesc& a, bool multiFunction) {
+    const Personality p = personalityOf(a);
+    const uint8_t bus = busBitOf(a.busKind);
+    const uint32_t lanes = a.busWidth;
+    std::vector<CfgReg> rows;
+    for (const regmap::CfgRow& c : regmap::kGmac2ConfigRows) {
+        if (!(c.buses & bus)) continue;
+        CfgReg r{c.offset, c.width, c.reset, c.writable, c.clearOnOne, A::None};
+        switch (c.offset) {
+        case 0x00: r.reset = a.vendorId; break;
+        case 0x02: r.reset = a.deviceId; break;
+        case 0x08: r.reset = a.revision; break;
+        case 0x0E: r.reset = multiFunction ? kMultiFunction : 0; break;
+        case 0x2C: r.reset = a.subVendorId; break;
+        case 0x2E: r.reset = a.subsystemId; break;
+        case 0x44:
+            r.reset = (p.ourReg2 & ~(kOurReg2VpdMask | kOurReg2ProtectMask)) |
+                      log2Of(a.vpd.size / 256) << kOurReg2VpdShift |
+                      (vpdImageLength(a) / 256) << kOurReg2ProtectShift;
+            break;
+        case 0x4A: r.reset = p.pmCaps; break;
+        case kCfgPmCsr:
+            r.writable = kPmCsrState | kPmCsrDataSelect | ((p.pmCaps & kPmcPmeSupport) ? kPmCsrPmeEnable : 0);
+            r.action = A::PowerState;
+            break;
+        case 0x51: r.reset = a.busKind == BusKind::Pcix ? kCapPcix : a.busKind == BusKind::Pcie ? kCapPcie : 0; break;
+        case kCfgVpdAddress: r.action = A::VpdAddress; break;
+        case kCapPcix + 4: r.reset = pcixRegisters(a)[3].reset; break;
+        case 0x7C: r.reset = p.ourStatus; break;
+        case kCapPcie + 12: r.reset = 0x0C01 | lanes << 4; break;
+        case kCapPcie + 18: r.reset = 0x1001 | lanes << 4; break;
+        default: break;
+        }
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+}  // namespace
+
 std::vector<CfgReg> adapterRegisters(const AdapterDesc& a, bool multiFunction) {
+    if (a.family == Family::Gmac2) return gmac2Registers(a, multiFunction);
     bool pcie = a.busKind == BusKind::Pcie;
     std::vector<CfgReg> rows = identity(a.vendorId, a.deviceId, a.revision, kClassEthernet,
                                         uint8_t(kHeaderType0 | (multiFunction ? kMultiFunction : 0)));

@@ -122,7 +122,7 @@ struct FlashFunctions {
 
 const FlashFunctions kFlashFunctions[] = {
     {"Flash-Prom Data Port", readDataPort, writeDataPort},
-    {"SPI Control", readControl, writeControl},
+    {"SPI EPROM Control", readControl, writeControl},
     {"loader control", readLoader, writeLoader},
 };
 

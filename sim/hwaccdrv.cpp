@@ -159,7 +159,7 @@ uint32_t HwAccDriver::configRequest(bool write, const uint8_t* in, uint8_t* out,
     plat::clockSpendNs(plat::kBusAccessNs);
     if (req.Length > 0) {
         if (write)
-            f->cfg.write(req.Offset, req.Data, req.Length);
+            configCycleWrite(*f, req.Offset, req.Data, req.Length);
         else
             f->cfg.read(req.Offset, req.Data, req.Length);
     }

@@ -213,9 +213,18 @@ bool configRead(uint32_t bus, uint32_t device, uint32_t function, uint32_t offse
     });
 }
 
+bool configCycleWrite(PciFunction& f, uint32_t offset, const uint8_t* src, uint32_t len) {
+    const uint8_t before = uint8_t(f.cfg.value(kCfgCacheLine, 1));
+    if (!f.cfg.write(offset, src, len)) return false;
+    // A fault: the cell of bit 3 of the cache line size keeps its value.
+    if (f.adapter && offset <= kCfgCacheLine && offset + len > kCfgCacheLine && faultOn(f.name + ".cfg.stuck-bit"))
+        f.cfg.setValue(kCfgCacheLine, 1, (f.cfg.value(kCfgCacheLine, 1) & ~0x08u) | (before & 0x08u));
+    return true;
+}
+
 bool configWrite(uint32_t bus, uint32_t device, uint32_t function, uint32_t offset, const void* src, uint32_t len) {
     return withFunction<bool>(bus, device, function, false, [&](PciFunction& f) {
-        return len <= 4 && f.cfg.write(offset, static_cast<const uint8_t*>(src), len);
+        return len <= 4 && configCycleWrite(f, offset, static_cast<const uint8_t*>(src), len);
     });
 }
 

@@ -71,6 +71,8 @@ std::mutex& busMutex();
 // The running machine, booting the default one first when none runs.
 Machine& machine();
 PciFunction* findFunction(Machine& m, uint32_t bus, uint32_t device, uint32_t function);
+// A configuration write cycle to the function (the faults of its cells included).
+bool configCycleWrite(PciFunction& f, uint32_t offset, const uint8_t* src, uint32_t len);
 // The base address the memory BAR is programmed with, 0 when it is not.
 uint32_t memBarBase(const PciFunction& f);
 

@@ -101,11 +101,21 @@ int keepPrint(const char* format, ...) {
     vsnprintf(line, sizeof line, format, args);
     va_end(args);
     g_printed += line;
+    // The waveform tests hold the PHY in its test mode until the person at
+    // the bench, done measuring, cancels them.
+    const std::string l = line;
+    const auto endsWith = [&l](const std::string& tail) {
+        return l.size() >= tail.size() && l.compare(l.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if ((l[0] == '(' && endsWith(" selected\n")) || (l.rfind("Port ", 0) == 0 && endsWith(" not present\n")))
+        HxDgTestCancel();
     if (g_printed.size() > kKeptText) g_printed.erase(0, g_printed.size() - kKeptText);
     return 0;
 }
 
 }  // namespace
+
+bool runsUntilCancelled(int number) { return number >= 1401 && number <= 1408; }
 
 std::vector<std::string> listedAdapters() {
     const auto j = nlohmann::json::parse(fileText(NP_SOURCE_DIR "/data/machine.json"));

@@ -23,6 +23,10 @@ std::string modelKey(uint16_t vendor, uint16_t device, uint16_t subVendor, uint1
 // repeater and on a loop cable, wrap plug and repeater on port A and B).
 bool asksForACable(int number);
 
+// Whether the test runs until it is cancelled (the waveform tests
+// 1401-1408, which the person cancels once the PHY shows its test mode).
+bool runsUntilCancelled(int number);
+
 // The callbacks of a run on `adapter`: OK to each cabling prompt, the LED
 // questions answered by looking at the board (boards whose lamps the model
 // does not show are taken to show what the engine drove, as a healthy board

@@ -15,6 +15,7 @@ struct Adapter {
     std::string chip;
     std::string phy;
     std::vector<std::string> cables;  // one per port
+    std::string more = {};            // further keys of the adapter, JSON text starting with a comma
 };
 
 inline std::string machine(const std::vector<Adapter>& adapters) {
@@ -28,7 +29,7 @@ inline std::string machine(const std::vector<Adapter>& adapters) {
             json += std::string(p ? "," : "") + "{\"phy\": \"" + a.phy + "\", \"mac\": \"02:1D:5A:00:0D:" + dev +
                     std::to_string(p) + "\", \"cable\": \"" + a.cables[p] + "\"}";
         json += "], \"ip\": {\"address\": \"127.0.61." + dev +
-                "\", \"mask\": \"255.0.0.0\"}, \"instanceId\": \"{6A1F3B20-1D0" + dev + "-4C00-9A00-00005A1D0000}\"}";
+                "\", \"mask\": \"255.0.0.0\"}, \"instanceId\": \"{6A1F3B20-1D0" + dev + "-4C00-9A00-00005A1D0000}\"" + a.more + "}";
     }
     return json + "], \"devices\": [{\"name\": \"host\", \"kind\": \"host-bridge\", \"bus\": 0, \"device\": 0, "
                   "\"vendor\": \"0x1C0A\", \"deviceId\": \"0x0100\"}]}";

@@ -96,6 +96,8 @@ TEST_P(OfferedTests, EveryOfferedTestWithABodyPasses) {
             EXPECT_EQ(result, gap->result) << a.name << " test " << number << ": a known gap (" << gap->why
                                            << ") answers otherwise now\n"
                                            << benchperson::printed();
+        } else if (benchperson::runsUntilCancelled(number) && result == HXDG_TEST_CANCELLED) {
+            passed.push_back(number);
         } else {
             EXPECT_EQ(result, 0) << a.name << " test " << number << "\n" << benchperson::printed();
             if (result == 0) passed.push_back(number);
