@@ -99,9 +99,6 @@ void HxDgCmdLineAdd(HxDgCmdLine* line, const char* format, ...) __attribute__((f
 // Prints what was added (nothing when empty) and starts again.
 void HxDgCmdLineFlush(HxDgAdapterContext* ctx, HxDgCmdLine* line);
 
-// The answer of a command whose hardware layer this engine does not have.
-void HxDgCmdUnavailable(HxDgAdapterContext* ctx, const HxDgCmdArg* args);
-
 // The handlers of the interpreter's own commands.
 void HxDgCmdEval(HxDgAdapterContext* ctx, const HxDgCmdArg* args);
 void HxDgCmdDm(HxDgAdapterContext* ctx, const HxDgCmdArg* args);
@@ -109,3 +106,5 @@ void HxDgCmdDio(HxDgAdapterContext* ctx, const HxDgCmdArg* args);
 void HxDgCmdSm(HxDgAdapterContext* ctx, const HxDgCmdArg* args);
 void HxDgCmdSb(HxDgAdapterContext* ctx, const HxDgCmdArg* args);
 void HxDgCmdHelp(HxDgAdapterContext* ctx, const HxDgCmdArg* args);
+// The help of the rows of level 1 and above (no command of the table reaches it).
+void HxDgCmdHelpAll(HxDgAdapterContext* ctx, const HxDgCmdArg* args);

@@ -175,4 +175,4 @@ void HxDgPrintHelp(HxDgAdapterContext* ctx, uint32_t minimum) {
 
 void HxDgCmdHelp(HxDgAdapterContext* ctx, const HxDgCmdArg*) { HxDgPrintHelp(ctx, 0); }
 
-void HxDgCmdUnavailable(HxDgAdapterContext* ctx, const HxDgCmdArg*) { HxDgCmdPrintf(ctx, "???\n"); }
+void HxDgCmdHelpAll(HxDgAdapterContext* ctx, const HxDgCmdArg*) { HxDgPrintHelp(ctx, 1); }

@@ -1,9 +1,4 @@
 // The command table of the interpreter, in the order that help lists it.
-//
-// Commands whose hardware layer this engine does not have yet (buffer RAM
-// access, PHY registers, MAC statistics counters) keep their rows, templates
-// and help, so lines parse as they will, and answer "???" as an unknown
-// command does; the layer puts its handler in the row when it lands.
 #include "engine/frame/command.h"
 #include "engine/frame/hxdgpeek.h"
 
@@ -25,18 +20,18 @@ const HxDgCmdEntry HxDgCmdTable[kHxDgCmdRows + 1] = {
     {"outb", HxDgCmdOutb, "ii", "outb <off> <val>\t/* OutPort Byte\t\t\t*/ ", 0},
     {"outw", HxDgCmdOutw, "ii", "outw <off> <val>\t/* OutPort Word\t\t\t*/ ", 0},
     {"outd", HxDgCmdOutd, "iii", "outd <off> <lval> <hval>/* OutPort Dword\t\t*/ ", 0},
-    // Buffer RAM quad words: the RAM access layer.
-    {"sra", HxDgCmdUnavailable, "iii", "sra <buf> <lval> <hval> /* Set RAM address (single r/w)\t*/ ", 0},
-    {"rrqw", HxDgCmdUnavailable, "", "rrqw \t\t\t/* Read RAM Quad Word\t\t*/ ", 0},
-    {"wrqw", HxDgCmdUnavailable, "iiii", "wrqw <w0> <w1> <w2> <w3>/* Write RAM Quad Word\t\t*/ ", 0},
-    {"drqw", HxDgCmdUnavailable, "i", "drqw <num>\t\t/* Dump Num. of RAM Quad Words\t*/ ", 0},
-    // PHY registers: the MAC and PHY access layer.
-    {"rphy", HxDgCmdUnavailable, "ii", "rphy <port> <offs>      /* Read PHY register\t\t*/ ", 0},
-    {"wphy", HxDgCmdUnavailable, "iii", "wphy <port> <offs> <val>/* Write PHY register\t\t*/ ", 0},
-    {"rphyregs", HxDgCmdUnavailable, "i", "rphyregs <port>\t\t/* display all PHY register     */ ", 0},
+    // Buffer RAM quad words.
+    {"sra", HxDgCmdSra, "iii", "sra <buf> <lval> <hval> /* Set RAM address (single r/w)\t*/ ", 0},
+    {"rrqw", HxDgCmdRrqw, "", "rrqw \t\t\t/* Read RAM Quad Word\t\t*/ ", 0},
+    {"wrqw", HxDgCmdWrqw, "iiii", "wrqw <w0> <w1> <w2> <w3>/* Write RAM Quad Word\t\t*/ ", 0},
+    {"drqw", HxDgCmdDrqw, "i", "drqw <num>\t\t/* Dump Num. of RAM Quad Words\t*/ ", 0},
+    // PHY registers.
+    {"rphy", HxDgCmdRphy, "ii", "rphy <port> <offs>      /* Read PHY register\t\t*/ ", 0},
+    {"wphy", HxDgCmdWphy, "iii", "wphy <port> <offs> <val>/* Write PHY register\t\t*/ ", 0},
+    {"rphyregs", HxDgCmdRphyregs, "i", "rphyregs <port>\t\t/* display all PHY register     */ ", 0},
     {"rpexregs", HxDgCmdRpexregs, "", "rpexregs \t\t/* display all PEX PHY registers*/ ", 0},
-    // MAC statistics counters: the statistics layer.
-    {"dmib", HxDgCmdUnavailable, "i", "dmib <port>\t\t/* dump MIB counters != 0\t*/ ", 0},
+    // GMAC statistics counters.
+    {"dmib", HxDgCmdDmib, "i", "dmib <port>\t\t/* dump MIB counters != 0\t*/ ", 0},
     {"t2dumpq", HxDgCmdT2dumpq, "ii", "t2dumpq <port> <queue>\t/* dump T-2 queue (0-RX,1-TXA,2-TXS) regs */", 0},
     {"h", HxDgCmdHelp, "", "h\t\t\t/* display help\t\t\t*/ ", 0},
     {"?", HxDgCmdHelp, "", "?\t\t\t/* display help\t\t\t*/ ", 0},

@@ -13,23 +13,28 @@ constexpr uint32_t kCfgMask = 0xFFF;
 constexpr uint32_t kPexPhyAccess = 0x0170;  // indirect PCI Express PHY register access
 constexpr uint32_t kPexPhyRead = 0x80000000u;
 constexpr uint32_t kPexPhyListEnd = 0xFFFF;
+constexpr uint8_t kBusPciExpress = 4;
 // The PHY registers the dump shows; bit 14 marks the second register set.
 constexpr uint32_t kPexPhyRegs[] = {0x0000, 0x0010, 0x0040, 0x0050, 0x0058, 0x0080, 0x0088, 0x0090,
                                     0x00C8, 0x00D0, 0x4000, 0x4080, 0x5000, 0x6000, 0x6008, kPexPhyListEnd};
 
-// The six pointer registers of a second-generation queue, for port 0; port
-// 1's lie a fixed stride further on.
+// The six pointer registers of a second-generation queue: the prefetch
+// unit's get and put index and the RAM buffer's write and read pointer lie
+// at fixed places after the queue's base (the bases the chip
+// initialisation gives each port's queues), the MAC FIFO's pointers per port.
 struct QueueRegs {
     const char* name[2];
-    uint32_t pfuGet, pfuPut, ramWrite, ramRead, fifoWrite, fifoRead;
+    uint32_t base[2];  // queue base of port A and B
+    uint32_t fifoWrite, fifoRead;
 };
-constexpr uint32_t kPfuPortStride = 0x100;
-constexpr uint32_t kBufPortStride = 0x80;
+constexpr uint32_t kPfuGet = 0x0460, kPfuPut = 0x0464;       // from the queue base
+constexpr uint32_t kRamBufWrite = 0x0808, kRamBufRead = 0x080C;
+constexpr uint32_t kFifoPortStride = 0x80;
 constexpr QueueRegs kQueues[] = {
-    {{"RX1 Q", "RX2 Q"}, 0x0460, 0x0464, 0x0808, 0x080C, 0x0C60, 0x0C70},
-    {{"TXA1 Q", "TXA2 Q"}, 0x06E0, 0x06E4, 0x0A88, 0x0A8C, 0x0D60, 0x0D70},
+    {{"RX1 Q", "RX2 Q"}, {0x000, 0x080}, 0x0C60, 0x0C70},
+    {{"TXA1 Q", "TXA2 Q"}, {0x280, 0x380}, 0x0D60, 0x0D70},
     // The synchronous queue shares the MAC transmit FIFO of the asynchronous one.
-    {{"TXS1 Q", "TXS2 Q"}, 0x0660, 0x0664, 0x0A08, 0x0A0C, 0x0D60, 0x0D70},
+    {{"TXS1 Q", "TXS2 Q"}, {0x200, 0x300}, 0x0D60, 0x0D70},
 };
 constexpr int32_t kQueueCount = int32_t(sizeof kQueues / sizeof kQueues[0]);
 
@@ -152,7 +157,12 @@ void HxDgCmdOutd(HxDgAdapterContext* ctx, const HxDgCmdArg* args) {
                   HxRd32(ctx, r));
 }
 
+// Only a PCI Express chip has the PHY of its link behind register 0x0170.
 void HxDgCmdRpexregs(HxDgAdapterContext* ctx, const HxDgCmdArg*) {
+    if (ctx->BusType != kBusPciExpress) {
+        HxDgCmdPrintf(ctx, "rpexregs: this adapter has no PCI Express PHY\n");
+        return;
+    }
     for (uint32_t b : kPexPhyRegs) {
         if (b & 0x7) break;  // the end entry
         HxDgCmdLine line;
@@ -182,12 +192,12 @@ void HxDgCmdT2dumpq(HxDgAdapterContext* ctx, const HxDgCmdArg* args) {
     }
     const QueueRegs& q = kQueues[queue];
     const char* name = q.name[port];
-    uint32_t pfu = uint32_t(port) * kPfuPortStride;
-    uint32_t buf = uint32_t(port) * kBufPortStride;
-    HxDgCmdPrintf(ctx, "PFU %s GET Register 0x%04" PRIx32 "\n", name, HxRd32(ctx, q.pfuGet + pfu));
-    HxDgCmdPrintf(ctx, "PFU %s PUT Register 0x%04" PRIx32 "\n", name, HxRd32(ctx, q.pfuPut + pfu));
-    HxDgCmdPrintf(ctx, "RAM BUFFER %s Write Pointer Register 0x%04" PRIx32 "\n", name, HxRd32(ctx, q.ramWrite + buf));
-    HxDgCmdPrintf(ctx, "RAM BUFFER %s Read Pointer Register 0x%04" PRIx32 "\n", name, HxRd32(ctx, q.ramRead + buf));
-    HxDgCmdPrintf(ctx, "MAC FIFO %s Write Pointer Register 0x%04" PRIx32 "\n", name, HxRd32(ctx, q.fifoWrite + buf));
-    HxDgCmdPrintf(ctx, "MAC FIFO %s Read Pointer Register 0x%04" PRIx32 "\n", name, HxRd32(ctx, q.fifoRead + buf));
+    const uint32_t base = q.base[port];
+    const uint32_t fifo = uint32_t(port) * kFifoPortStride;
+    HxDgCmdPrintf(ctx, "PFU %s GET Register 0x%04" PRIx32 "\n", name, HxRd32(ctx, kPfuGet + base));
+    HxDgCmdPrintf(ctx, "PFU %s PUT Register 0x%04" PRIx32 "\n", name, HxRd32(ctx, kPfuPut + base));
+    HxDgCmdPrintf(ctx, "RAM BUFFER %s Write Pointer Register 0x%04" PRIx32 "\n", name, HxRd32(ctx, kRamBufWrite + base));
+    HxDgCmdPrintf(ctx, "RAM BUFFER %s Read Pointer Register 0x%04" PRIx32 "\n", name, HxRd32(ctx, kRamBufRead + base));
+    HxDgCmdPrintf(ctx, "MAC FIFO %s Write Pointer Register 0x%04" PRIx32 "\n", name, HxRd32(ctx, q.fifoWrite + fifo));
+    HxDgCmdPrintf(ctx, "MAC FIFO %s Read Pointer Register 0x%04" PRIx32 "\n", name, HxRd32(ctx, q.fifoRead + fifo));
 }

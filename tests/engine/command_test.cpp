@@ -231,15 +231,31 @@ TEST_F(EngineTest, TheCommandTableHoldsItsRowsInOrder) {
     EXPECT_EQ(HxDgCmdTable[n].handler, nullptr);
 }
 
-// Commands whose hardware layer is missing still parse their arguments.
-TEST_F(EngineTest, CommandsWithoutTheirLayerAnswerAsUnknownOnes) {
+// The RAM, PHY and counter commands parse their arguments as their templates say.
+TEST_F(EngineTest, RamAndPhyCommandsParseTheirArguments) {
     const LineCase cases[] = {
-        {"sra 2 0x10 0", "???\n"},   {"rrqw", "???\n"},         {"wrqw 1 2 3 4", "???\n"},
-        {"drqw 3", "???\n"},         {"rphy 0 1", "???\n"},     {"wphy 1 2 3", "???\n"},
-        {"rphyregs 1", "???\n"},     {"dmib 0", "???\n"},       {"rphy 0", caret(6, "number expected")},
+        {"rphy 0", caret(6, "number expected")},
         {"rrqw 1", caret(5, "end of line expected")},
+        {"sra 0 1", caret(7, "number expected")},
+        {"rphyregs 2", "illegal port number, use 0 or 1\n"},
+        {"wphy -1 0 0", "illegal port number, use 0 or 1\n"},
     };
     for (const LineCase& c : cases) EXPECT_EQ(output(c.line), c.printed) << c.line;
+}
+
+// The help of every level lists the rows at that level and above: the table's
+// rows are all of level 0, so only HxDgCmdHelp lists them.
+TEST_F(EngineTest, HelpAllListsOnlyTheRowsAboveLevelZero) {
+    ctx->Callbacks.Print = enginetest::CapturePrint;
+    const std::string head = "Command line syntax : [time] [loop count] command <parameter>\nCommands :\n";
+    const std::string quit = "quit\t\t\t/* return to command interpreter*/\n";
+    enginetest::g_printed.clear();
+    HxDgCmdHelpAll(ctx, nullptr);
+    EXPECT_EQ(enginetest::g_printed, head + quit);
+    enginetest::g_printed.clear();
+    HxDgCmdHelp(ctx, nullptr);
+    EXPECT_NE(enginetest::g_printed.find("sra <buf> <lval> <hval>"), std::string::npos);
+    ctx->Callbacks.Print = nullptr;
 }
 
 // Without Print the interpreter is silent but still works.

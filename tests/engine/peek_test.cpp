@@ -156,6 +156,7 @@ TEST_F(EngineTest, RpexregsDumpsEightRegistersPerListEntry) {
     window = plat::mmioMapWindow(0x4000, &phy);
     ASSERT_NE(window, 0u);
     ctx->Regs = window;
+    ctx->BusType = 4;  // PCI Express
     std::string expected;
     std::vector<uint32_t> commands;
     const uint32_t list[] = {0x0000, 0x0010, 0x0040, 0x0050, 0x0058, 0x0080, 0x0088, 0x0090,
@@ -183,6 +184,16 @@ TEST_F(EngineTest, RpexregsDumpsEightRegistersPerListEntry) {
     window = 0;
 }
 
+// A chip on a conventional PCI or PCI-X bus has no PHY behind register 0x0170.
+TEST_F(Peek, RpexregsRefusesAnAdapterWithoutAPciExpressPhy) {
+    for (uint8_t bus : {1, 2}) {
+        ctx->BusType = bus;
+        device.log.clear();
+        EXPECT_EQ(output("rpexregs"), "rpexregs: this adapter has no PCI Express PHY\n");
+        EXPECT_TRUE(device.log.empty());
+    }
+}
+
 TEST_F(Peek, T2dumpqShowsTheSixPointersOfOneQueue) {
     for (uint32_t off = 0x400; off < 0x1000; off += 4) put32(off, 0x50000 + off);
     struct Case {
@@ -192,11 +203,12 @@ TEST_F(Peek, T2dumpqShowsTheSixPointersOfOneQueue) {
     };
     const Case cases[] = {
         {"t2dumpq 0 0", "RX1 Q", {0x0460, 0x0464, 0x0808, 0x080C, 0x0C60, 0x0C70}},
-        {"t2dumpq 1 0", "RX2 Q", {0x0560, 0x0564, 0x0888, 0x088C, 0x0CE0, 0x0CF0}},
+        // Port B's queues at the bases the chip initialisation gives them.
+        {"t2dumpq 1 0", "RX2 Q", {0x04E0, 0x04E4, 0x0888, 0x088C, 0x0CE0, 0x0CF0}},
         {"t2dumpq 0 1", "TXA1 Q", {0x06E0, 0x06E4, 0x0A88, 0x0A8C, 0x0D60, 0x0D70}},
-        {"t2dumpq 1 1", "TXA2 Q", {0x07E0, 0x07E4, 0x0B08, 0x0B0C, 0x0DE0, 0x0DF0}},
+        {"t2dumpq 1 1", "TXA2 Q", {0x07E0, 0x07E4, 0x0B88, 0x0B8C, 0x0DE0, 0x0DF0}},
         {"t2dumpq 0 2", "TXS1 Q", {0x0660, 0x0664, 0x0A08, 0x0A0C, 0x0D60, 0x0D70}},
-        {"t2dumpq 1 2", "TXS2 Q", {0x0760, 0x0764, 0x0A88, 0x0A8C, 0x0DE0, 0x0DF0}},
+        {"t2dumpq 1 2", "TXS2 Q", {0x0760, 0x0764, 0x0B08, 0x0B0C, 0x0DE0, 0x0DF0}},
     };
     const char* labels[6] = {"PFU %s GET Register 0x%04x\n",
                              "PFU %s PUT Register 0x%04x\n",

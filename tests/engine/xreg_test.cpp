@@ -113,4 +113,52 @@ INSTANTIATE_TEST_SUITE_P(Table, MacRegCheck,
                                            // The second generation takes copper or fibre from the PMD type alone.
                                            Case{"0xB3 ignores the EPROM's PHY code", "b3", ".eprom.phy-code", 6, 0}));
 
+// With StopOnError off a MAC error does not end the run: the PHY is checked
+// too, and its error, found last, is the result.
+TEST(MacRegCheckAll, WithoutStopOnErrorThePhyIsCheckedAfterAMacError) {
+    lifetest::boot(machine("\"b0.mac.stuck-bit\": 1, \"b0.phy.stuck-bit\": 1"));
+    ASSERT_EQ(HxDgCoreInit(), 0);
+    lifetest::selectCard(board("b0").device);
+    HxDgCallbacks callbacks{};
+    callbacks.Print = enginetest::CapturePrint;
+    enginetest::g_printed.clear();
+    g_HxDgCtx->StopOnError = 0;
+    const HxDgRunOptions advanced{1, 0};
+    EXPECT_EQ(HxDgCoreDispatch(2, &advanced, &callbacks), 111);
+    const std::string& out = enginetest::g_printed;
+    EXPECT_NE(out.find("[Transmit Flow Control]"), std::string::npos);
+    EXPECT_NE(out.find("PHY register check: "), std::string::npos);
+    EXPECT_NE(out.find("[GM PHY Next Page]"), std::string::npos);
+    g_HxDgCtx->StopOnError = 1;
+    sim::clearFaults();
+    HxDgCoreDeinit();
+}
+
+// A cancel before the MAC walk or before the PHY walk ends the test with 0.
+int g_cancelAt = -1;
+void cancelAt(int percent) {
+    if (percent == g_cancelAt) g_HxDg.CancelFlag = 1;
+}
+
+TEST(MacRegCheckAll, ACancelEndsTheCheckWithZero) {
+    lifetest::boot(machine("\"b0.mac.stuck-bit\": 1"));
+    ASSERT_EQ(HxDgCoreInit(), 0);
+    lifetest::selectCard(board("b0").device);
+    g_HxDgCtx->Callbacks = HxDgCallbacks{};
+    g_HxDgCtx->Callbacks.Progress = cancelAt;
+    g_HxDgCtx->StopOnError = 0;
+    for (int at : {5, 50}) {
+        g_cancelAt = at;
+        g_HxDg.CancelFlag = 0;
+        EXPECT_EQ(HxDgMacRegCheck(g_HxDgCtx), 0) << at;
+    }
+    g_cancelAt = -1;
+    g_HxDg.CancelFlag = 0;
+    EXPECT_EQ(HxDgMacRegCheck(g_HxDgCtx), 110) << "the broken MAC without a cancel";
+    g_HxDgCtx->Callbacks = HxDgCallbacks{};
+    g_HxDgCtx->StopOnError = 1;
+    sim::clearFaults();
+    HxDgCoreDeinit();
+}
+
 }  // namespace
