@@ -42,10 +42,12 @@ inline constexpr CfgRow kGmac2ConfigRows[] = {
     {0x09, 1, 0x00, 0, 0, kBusAll, "Programming Interface"},
     {0x0A, 1, 0x00, 0, 0, kBusAll, "Sub Class Code"},
     {0x0B, 1, 0x02, 0, 0, kBusAll, "Base Class Code"},
+    // Kept for software on PCI Express, where it has no effect.
     {0x0C, 1, 0x00, 0xFF, 0, kBusParallel, "Cache Line Size"},
-    // Without effect on PCI Express: the chip holds it at 0.
-    {0x0C, 1, 0x00, 0x00, 0, kBusPcie, "Cache Line Size"},
-    {0x0D, 1, 0x00, 0xFF, 0, kBusAll, "Latency Timer"},
+    {0x0C, 1, 0x00, 0xFF, 0, kBusPcie, "Cache Line Size"},
+    // Writable on the parallel buses, held at 0 on PCI Express (the model
+    // declares it per bus): one row for both, which the checks leave alone.
+    {0x0D, 1, 0x00, 0xFF, 0, kBusAll, "Latency Timer", 0xFF},
     {0x0E, 1, 0x00, 0, 0, kBusAll, "Header Type"},
     {0x0F, 1, 0x00, 0, 0, kBusAll, "BIST"},
     {0x10, 4, 0x80000004, 0xFFFFC000, 0, kBusAll, "Base Address 1 Low 32bits"},

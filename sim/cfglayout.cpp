@@ -48,7 +48,7 @@ constexpr uint32_t kOurReg2ProtectMask = 0xFFu << kOurReg2ProtectShift;
 // Registers of every adapter that do not depend on the board.
 const std::vector<CfgReg> kAdapterFixed = {
     // offset width reset writable clearOnOne action
-    {0x04, 2, 0x0000, 0x0757, 0, A::None},  // command: I/O, memory, master, MWI, parity, SERR, fast back-to-back, INTx off
+    {0x04, 2, 0x0000, 0x0557, 0, A::None},  // command: I/O, memory, master, MWI, parity, SERR, INTx off
     {0x0C, 1, 0x00, 0xFF, 0, A::None},      // cache line size
     {0x0F, 1, 0x00, 0x00, 0, A::None},      // BIST: none
     {0x3C, 1, 0x00, 0xFF, 0, A::None},      // interrupt line
@@ -202,6 +202,7 @@ std::vector<CfgReg> gmac2Registers(const AdapterDesc& a, bool multiFunction) {
         case 0x02: r.reset = a.deviceId; break;
         case 0x08: r.reset = a.revision; break;
         case 0x0E: r.reset = multiFunction ? kMultiFunction : 0; break;
+        case kCfgLatency: r.writable = a.busKind == BusKind::Pcie ? 0 : r.writable; break;  // none on PCI Express
         case 0x2C: r.reset = a.subVendorId; break;
         case 0x2E: r.reset = a.subsystemId; break;
         case 0x44:
