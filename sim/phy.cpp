@@ -199,6 +199,8 @@ void PhyModel::powerOn() {
             page[0] = 0x3100;   // a Fast Ethernet PHY: 100 Mbit/s, auto-negotiation
             page[1] = 0x7809;
         }
+    // Chip 0xB3's page 6 holds the packet generator, off at power-on.
+    if (chip_ == 0xB3) regs_[6][0x10] = 0;
     ext_.fill(0);
     extAddr_ = 0;
     link_ = LinkResult{};
