@@ -482,6 +482,7 @@ uint64_t AdapterModel::nextEventNs(uint64_t nowNs) {
     due = std::min(due, le.nextEventNs(*this, nowNs));
     due = std::min(due, desc.nextEventNs(*this, nowNs));
     due = std::min(due, mac.nextEventNs(nowNs));
+    for (unsigned p = 0; p < mac.portCount; ++p) due = std::min(due, mac::repeatNextNs(*this, p));
     return due;
 }
 

@@ -127,6 +127,17 @@ const std::vector<FaultName>& faultNames() {
         {".eprom.phy-code", true,
          "N (1-15): \"EPROM Byte 1\" gives N as the PHY code, a kind of PHY no board has (GMAC chips 0xB0-0xB2 "
          "take it as the port's PHY type)"},
+        {".link.no-pause-resolved", true,
+         "non-zero: the PHYs never resolve pause, whatever both ends advertise (no pause frame is sent or obeyed)"},
+        {".link.no-pause-frames", true, "non-zero: the MACs never send a pause frame, however full their receive queue"},
+        {".link.pause-always", true,
+         "non-zero: the MACs send pause frames as their receive queue fills whatever the negotiation resolved"},
+        {".link.ms-no-fault", true,
+         "non-zero: the 1000BASE-T PHYs miss a master/slave configuration fault: two equal manual roles link"},
+        {".link.ms-role-swapped", true, "non-zero: the 1000BASE-T PHYs show the role they did not take"},
+        {".link.rf-not-mirrored", true,
+         "non-zero: the PHYs do not show the remote-fault code their partner advertises"},
+        {".link.duplex-wrong", true, "non-zero: the PHYs show the duplex mode they did not resolve"},
     };
     return names;
 }

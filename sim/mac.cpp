@@ -125,6 +125,13 @@ const MacModel::Faults& MacModel::faults(const AdapterModel& m) {
     if (faultTableVersion() == faultVersion_) return faults_;
     faultVersion_ = faultTableVersion();
     faults_.linkDead = m.faultOn(".link.down");
+    faults_.phy.noPauseResolved = m.faultOn(".link.no-pause-resolved");
+    faults_.phy.msNoFault = m.faultOn(".link.ms-no-fault");
+    faults_.phy.msRoleSwapped = m.faultOn(".link.ms-role-swapped");
+    faults_.phy.rfNotMirrored = m.faultOn(".link.rf-not-mirrored");
+    faults_.phy.duplexWrong = m.faultOn(".link.duplex-wrong");
+    faults_.noPause = m.faultOn(".link.no-pause-frames");
+    faults_.pauseAlways = m.faultOn(".link.pause-always");
     faults_.rxDead = fault(m.name + ".mac.rx-dead");
     faults_.rxCounting = m.faultOn(".mac.rx-drop") || m.faultOn(".mac.rx-corrupt") ||
                          m.faultOn(".mac.rx-truncate");
@@ -140,7 +147,13 @@ void MacModel::catchUp(AdapterModel& m) {
     // Frames in flight: their line time runs on the clock.
     if (busy()) {
         const uint64_t clock = plat::clockPeekNs();
-        for (unsigned p = 0; p < portCount; ++p) mac::sendDue(m, p, clock);
+        for (unsigned p = 0; p < portCount; ++p) {
+            mac::sendDue(m, p, clock);
+            mac::repeatDue(m, p, clock);
+        }
+    } else {
+        // A generator switched on starts from here.
+        for (unsigned p = 0; p < portCount; ++p) mac::repeatDue(m, p, plat::clockPeekNs());
     }
     wire::takeInbox(m);
 }
@@ -165,7 +178,7 @@ void MacModel::settleLinks(AdapterModel& m, uint64_t now, uint64_t world) {
         wire::FarEnd far = wire::farEnd(m, p);
         MacPort& port = ports[p];
         port.phy.setHeld(mac::phyHeld(m, p), now);
-        port.phy.settle(far.offer, far.wrapped, dead, now);
+        port.phy.settle(far.offer, far.wrapped, dead, now, faults(m).phy);
         if (wire::publish(*this, p, port.phy.offer())) ++published;
         due = std::min(due, port.phy.linkDueUs());
     }

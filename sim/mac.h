@@ -73,6 +73,16 @@ struct MacPort {
     bool mgmtBusy = false;
     bool phyReady = false;   // XMAC: the read value is in "PHY Data"
     uint16_t phyValue = 0;   // XMAC: the value the frame brings
+    // Flow control: the transmitter honours a pause until `pausedUntilNs`;
+    // the last pause frame this port sent.
+    uint64_t pausedUntilNs = 0;
+    uint64_t pauseSentNs = 0;
+    bool pauseSent = false;
+    // A transmitter that sends one frame again and again (the XMAC's
+    // diagnostic repeat, Mode bit 21; the GM PHY's packet generator): the
+    // frame and the clock time the next copy may start.
+    std::vector<uint8_t> repeatFrame;
+    uint64_t repeatNs = 0;
 };
 
 class MacModel {
@@ -91,11 +101,16 @@ public:
     void catchUp(AdapterModel& m);
     // Frames are on their way (the clock's readings let them arrive).
     bool busy() const { return work_.on(); }
+    // A repeating transmitter started or stopped on some port.
+    void repeaters(int delta) {
+        repeaters_ += delta;
+        work_.set(inFlight_ != 0 || repeaters_ != 0);
+    }
     // Frames taken for sending and not sent yet, on every port.
     void framesInFlight(int delta) {
         inFlight_ += delta;
         if (delta < 0) ++framesSent_;
-        work_.set(inFlight_ != 0);
+        work_.set(inFlight_ != 0 || repeaters_ != 0);
     }
     // Frames that left the MAC since power-on: a frame that left frees room
     // a waiting transmit queue can take.
@@ -127,6 +142,9 @@ public:
     // again only when it changes).
     struct Faults {
         bool linkDead = false;
+        PhyFaults phy;
+        bool noPause = false;      // the MAC never sends a pause frame
+        bool pauseAlways = false;  // the MAC sends pause frames whatever the resolution
         int64_t rxDead = 0;     // port mask, or negative for every port
         bool rxCounting = false;  // a counting receive fault is set
     };
@@ -137,6 +155,7 @@ private:
     uint64_t faultVersion_ = ~0ull;
     Faults faults_;
     int inFlight_ = 0;
+    int repeaters_ = 0;
     uint64_t framesSent_ = 0;
     plat::ClockWork work_;
     uint64_t linkGen_ = 1, settledGen_ = 0;  // local changes, and the count the links last settled at
@@ -155,6 +174,11 @@ namespace mac {
 void receiveFromWire(AdapterModel& m, unsigned port, std::vector<uint8_t>&& wire);
 // Sends the frames of the port whose line time has passed by `nowUs`.
 void sendDue(AdapterModel& m, unsigned port, uint64_t nowNs);
+// The repeating transmitters: starts or stops them as their registers say,
+// and sends the copies due by `nowNs`.
+void repeatDue(AdapterModel& m, unsigned port, uint64_t nowNs);
+// When a repeating transmitter's next copy is due (~0: none runs).
+uint64_t repeatNextNs(const AdapterModel& m, unsigned port);
 bool phyHeld(const AdapterModel& m, unsigned port);
 // CRC-32 as the FCS carries it (reflected, final complement).
 uint32_t crc32(const uint8_t* data, size_t n);

@@ -219,10 +219,24 @@ void countTx(AdapterModel& m, unsigned port, const std::vector<uint8_t>& w) {
 
 // ---- Receive -----------------------------------------------------------------
 
+constexpr unsigned kXmTxPause = 8, kXmRxPause = 38;  // counters 0x2A0, 0x318
+constexpr unsigned kGmRxPause = 2, kGmTxPause = 26;  // counters 0x110, 0x1D0
+
+void sendPause(AdapterModel& m, unsigned port);
+
+void countPause(AdapterModel& m, unsigned port, bool sent) {
+    if (isXmac(m))
+        xmCount(m, port, sent ? kXmTxPause : kXmRxPause);
+    else
+        gmCount(m, port, sent ? kGmTxPause : kGmRxPause);
+}
+
 void enqueue(AdapterModel& m, unsigned port, Frame&& f) {
     MacPort& p = m.mac.ports[port];
     uint32_t cost = ramCost(f);
-    if (p.rxUsed + cost > rxCapacity(m, port)) {
+    const uint32_t capacity = rxCapacity(m, port);
+    if (p.rxUsed + cost > capacity / 4 * 3) sendPause(m, port);
+    if (p.rxUsed + cost > capacity) {
         // The receive queue is full: the MAC FIFO overflows and the frame is lost.
         if (isXmac(m))
             xmCount(m, port, kXmRxFifoOverflow);
@@ -285,6 +299,64 @@ unsigned queueIndex(TxQueue q) { return q == TxQueue::Sync ? 0 : 1; }
 
 uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
+// ---- Flow control ------------------------------------------------------------
+
+const uint8_t kPauseAddress[6] = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x01};
+constexpr uint16_t kPauseQuanta = 0xFFFF;           // the pause time a MAC asks for
+constexpr uint32_t kXmMode = 0x124;
+constexpr uint32_t kXmModePauseOnFill = 1u << 17, kXmModeRepeat = 1u << 21;
+constexpr uint16_t kXmMmuIgnorePause = 1u << 10;
+constexpr uint8_t kGmCtrlPauseOn = 0x08;
+// A repeating transmitter's copies delivered in one catch-up at most: what a
+// lagging catch-up would add finds the far end's receive queue full anyway.
+constexpr unsigned kMaxCopiesPerCatchUp = 32;
+
+// A pause quantum is 512 bit times.
+uint64_t pauseNs(const AdapterModel& m, unsigned port, uint16_t quanta) {
+    return uint64_t(quanta) * 512 * 1000 / macRateMbps(m, port, Route::Line);
+}
+
+bool isPauseFrame(const std::vector<uint8_t>& w) {
+    return w.size() >= 18 && std::equal(kPauseAddress, kPauseAddress + 6, w.begin()) && w[12] == 0x88 &&
+           w[13] == 0x08 && w[14] == 0x00 && w[15] == 0x01;
+}
+
+// The MAC's own flow-control switches: the XMAC sends pause frames as its
+// receive queue fills with Mode bit 17 and ignores received ones with MMU
+// control bit 10; the GMAC's control pair 4/8 switches both.
+bool macSendsPause(const AdapterModel& m, unsigned port) {
+    if (isXmac(m)) return xm32(m, port, kXmMode) & kXmModePauseOnFill;
+    return m.load(kGmCtrl + port * kGmPortStride, 1) & kGmCtrlPauseOn;
+}
+bool macHonoursPause(const AdapterModel& m, unsigned port) {
+    if (isXmac(m)) return !(xm16(m, port, 0x00) & kXmMmuIgnorePause);
+    return m.load(kGmCtrl + port * kGmPortStride, 1) & kGmCtrlPauseOn;
+}
+
+// The receive queue fills: a port whose negotiation resolved that it sends
+// pause frames (full duplex only) asks its partner to stop, again once half
+// the pause time it asked for has passed.
+void sendPause(AdapterModel& m, unsigned port) {
+    MacPort& p = m.mac.ports[port];
+    const MacModel::Faults& f = m.mac.faults(m);
+    if (f.noPause || !p.phy.linkUp() || !p.phy.fullDuplex() || p.phy.loopback() || phyHeld(m, port)) return;
+    if (!f.pauseAlways && !(p.phy.link().txPause && macSendsPause(m, port))) return;
+    const uint64_t now = m.mac.deliveryNs ? m.mac.deliveryNs : plat::clockPeekNs();
+    if (p.pauseSent && now < p.pauseSentNs + pauseNs(m, port, kPauseQuanta) / 2) return;
+    std::vector<uint8_t> w(kPauseAddress, kPauseAddress + 6);
+    for (uint32_t i = 0; i < 6; ++i) w.push_back(uint8_t(m.load(0x0108 + port * 8 + i, 1)));
+    for (uint8_t b : {uint8_t(0x88), uint8_t(0x08), uint8_t(0x00), uint8_t(0x01), uint8_t(kPauseQuanta >> 8),
+                      uint8_t(kPauseQuanta & 0xFF)})
+        w.push_back(b);
+    w.resize(60, 0);
+    const uint32_t fcs = crc32(w.data(), w.size());
+    for (int i = 0; i < 4; ++i) w.push_back(uint8_t(fcs >> (8 * i)));
+    p.pauseSent = true;
+    p.pauseSentNs = now;
+    countPause(m, port, true);
+    wire::send(m, port, std::move(w));
+}
+
 }  // namespace
 
 // The chip holds the PHY in reset: the GMAC's PHY control and link control,
@@ -335,6 +407,16 @@ void receiveFromWire(AdapterModel& m, unsigned port, std::vector<uint8_t>&& wire
     bool fcsBad = wire.size() < kFcs + 6 || crc32(d, wire.size() - kFcs) != le32(d + wire.size() - kFcs);
     bool tooShort = wire.size() < kMinFrame;
     bool tooLong = wire.size() > (s.large ? kMaxLargeFrame : kMaxFrame);
+    if (!fcsBad && isPauseFrame(wire)) {
+        // The MAC takes a pause frame itself: counted, and honoured where
+        // the negotiation resolved that this port obeys its partner's pauses.
+        countPause(m, port, false);
+        if (p.phy.link().rxPause && p.phy.fullDuplex() && macHonoursPause(m, port)) {
+            const uint64_t now = m.mac.deliveryNs ? m.mac.deliveryNs : plat::clockPeekNs();
+            p.pausedUntilNs = now + pauseNs(m, port, uint16_t(wire[16] << 8 | wire[17]));
+        }
+        return;
+    }
     if (!(isXmac(m) ? xmacAccepts(m, port, d) : gmacAccepts(m, port, d))) return;
     Frame f;
     f.bytes = std::move(wire);
@@ -399,6 +481,12 @@ void sendDue(AdapterModel& m, unsigned port, uint64_t nowNs) {
             receiveFromWire(m, port, std::move(t.frame.bytes));
             break;
         case Route::Line:
+            if (isXmac(m) && p.repeatFrame.empty() && (xm32(m, port, kXmMode) & kXmModeRepeat)) {
+                // Diagnostic repeat: the frame goes on being sent.
+                p.repeatFrame = t.frame.bytes;
+                p.repeatNs = t.doneNs;
+                m.mac.repeaters(1);
+            }
             if (p.phy.linkUp() && !phyHeld(m, port)) wire::send(m, port, std::move(t.frame.bytes));
             break;
         case Route::Lost:
@@ -406,6 +494,67 @@ void sendDue(AdapterModel& m, unsigned port, uint64_t nowNs) {
         }
         m.mac.deliveryNs = 0;
     }
+}
+
+namespace {
+
+// What the GM PHY's packet generator sends: 64-byte broadcast frames.
+std::vector<uint8_t> generatorFrame() {
+    std::vector<uint8_t> w(60, 0);
+    std::fill(w.begin(), w.begin() + 6, 0xFF);
+    w[6] = 0x02;
+    w[12] = 0x08;
+    const uint32_t fcs = crc32(w.data(), w.size());
+    for (int i = 0; i < 4; ++i) w.push_back(uint8_t(fcs >> (8 * i)));
+    return w;
+}
+
+bool repeatWanted(const AdapterModel& m, unsigned port) {
+    const MacPort& p = m.mac.ports[port];
+    if (p.phy.generating()) return true;
+    return isXmac(m) && !p.repeatFrame.empty() && (xm32(m, port, kXmMode) & kXmModeRepeat) &&
+           !xmacInReset(m, port);
+}
+
+}  // namespace
+
+void repeatDue(AdapterModel& m, unsigned port, uint64_t nowNs) {
+    MacPort& p = m.mac.ports[port];
+    if (!repeatWanted(m, port)) {
+        if (!p.repeatFrame.empty()) {
+            p.repeatFrame.clear();
+            m.mac.repeaters(-1);
+        }
+        return;
+    }
+    if (p.repeatFrame.empty()) {
+        p.repeatFrame = generatorFrame();
+        p.repeatNs = nowNs;
+        m.mac.repeaters(1);
+    }
+    if (!p.phy.linkUp() || phyHeld(m, port)) {
+        p.repeatNs = nowNs;
+        return;
+    }
+    const uint64_t each = lineTimeNs(m, port, Route::Line, p.repeatFrame.size());
+    uint64_t next = std::max(p.repeatNs, p.pausedUntilNs);
+    for (unsigned n = 0; next + each <= nowNs && n < kMaxCopiesPerCatchUp; ++n) {
+        std::vector<uint8_t> copy = p.repeatFrame;
+        if (isXmac(m)) countTx(m, port, copy);
+        m.mac.deliveryNs = next + each;
+        wire::send(m, port, std::move(copy));
+        next = std::max(next + each, p.pausedUntilNs);
+    }
+    m.mac.deliveryNs = 0;
+    if (next + each <= nowNs) next = nowNs;
+    p.repeatNs = next;
+}
+
+uint64_t repeatNextNs(const AdapterModel& m, unsigned port) {
+    if (port >= m.mac.portCount) return ~0ull;
+    const MacPort& p = m.mac.ports[port];
+    if (p.repeatFrame.empty() || !p.phy.linkUp()) return ~0ull;
+    return std::max(p.repeatNs, p.pausedUntilNs) + lineTimeNs(m, port, Route::Line, p.repeatFrame.size());
 }
 
 }  // namespace mac
@@ -446,7 +595,8 @@ bool portTransmit(AdapterModel& m, unsigned port, TxQueue q, Frame&& f) {
         t.frame.bytes = std::move(wire);
     }
     const uint64_t now = plat::clockPeekNs();
-    p.lineFreeNs = std::max(p.lineFreeNs, now) + mac::lineTimeNs(m, port, t.route, t.frame.bytes.size());
+    const uint64_t start = t.route == Route::Line ? std::max(now, p.pausedUntilNs) : now;
+    p.lineFreeNs = std::max(p.lineFreeNs, start) + mac::lineTimeNs(m, port, t.route, t.frame.bytes.size());
     t.doneNs = p.lineFreeNs;
     used += t.cost;
     p.txQueue.push_back(std::move(t));

@@ -111,8 +111,10 @@ LinkResult resolveLink(const LineOffer& self, const LineOffer& far, bool wrapped
     r.partner = far;
     if (!self.signal || !far.signal || self.fibre != far.fibre) return r;
     if (self.autoneg && far.autoneg) {
+        // A remote fault travels in the code words; it does not stop the
+        // link (the far end's software judges it).
         r.mode = best(self.abilities & far.abilities);
-        if (!r.mode || self.remoteFault || far.remoteFault) return r;
+        if (!r.mode) return r;
         if (self.pause && far.pause)
             r.txPause = r.rxPause = true;
         else if (!self.pause && self.asymPause && far.pause && far.asymPause)
@@ -197,6 +199,8 @@ void PhyModel::powerOn() {
             page[0] = 0x3100;   // a Fast Ethernet PHY: 100 Mbit/s, auto-negotiation
             page[1] = 0x7809;
         }
+    // Chip 0xB3's page 6 holds the packet generator, off at power-on.
+    if (chip_ == 0xB3) regs_[6][0x10] = 0;
     ext_.fill(0);
     extAddr_ = 0;
     anDoneLatch = false;  // a reset leaves no event pending
@@ -235,19 +239,31 @@ LineOffer PhyModel::offer() const {
             o.abilities = uint8_t((adv & 0x20 ? kAb1000Full : 0) | (adv & 0x40 ? kAb1000Half : 0));
             o.pause = adv & 0x80;
             o.asymPause = adv & 0x100;
-            o.remoteFault = adv & 0x3000;
+            o.remoteFault = uint8_t((adv >> 12) & 3);
         } else {
             o.abilities = (ctrl & kCtrlFull) ? kAb1000Full : kAb1000Half;
         }
         return o;
     }
     bool fastOnly = chip_ == 0xB7;
+    // 1000BASE-T cannot run without negotiation (it settles the roles and
+    // the line's timing): a PHY forced to 1000 Mbit/s negotiates with that
+    // one mode advertised and the role of its 1000BASE-T control.
+    if (!o.autoneg && (ctrl & kCtrlSpeedMsb) && !(ctrl & kCtrlSpeedLsb) && !fastOnly) {
+        o.autoneg = true;
+        o.abilities = (ctrl & kCtrlFull) ? kAb1000Full : kAb1000Half;
+        o.remoteFault = uint8_t(adv & 0x2000 ? 2 : 0);
+        o.manualRole = gig & 0x1000;
+        o.role = (gig & 0x0800) ? MsRole::Master : MsRole::Slave;
+        return o;
+    }
     if (o.autoneg) {
         o.abilities = uint8_t((adv & 0x20 ? kAb10Half : 0) | (adv & 0x40 ? kAb10Full : 0) | (adv & 0x80 ? kAb100Half : 0) |
                               (adv & 0x100 ? kAb100Full : 0));
         if (!fastOnly) o.abilities |= uint8_t((gig & 0x100 ? kAb1000Half : 0) | (gig & 0x200 ? kAb1000Full : 0));
         o.pause = adv & 0x400;
         o.asymPause = adv & 0x800;
+        o.remoteFault = uint8_t(adv & 0x2000 ? 2 : 0);
     } else {
         bool full = ctrl & kCtrlFull;
         if ((ctrl & kCtrlSpeedMsb) && !fastOnly)
@@ -278,11 +294,19 @@ void PhyModel::restart(uint64_t nowUs) {
 }
 
 unsigned PhyModel::speedMbps() const { return link_.up ? speedOf(link_.mode) : 0; }
+bool PhyModel::fullDuplex() const { return link_.up && isFull(link_.mode); }
+
+bool PhyModel::generating() const {
+    if (!isGm(flavour_) || held_) return false;
+    if (chip_ == 0xB3) return regs_[6][0x10] & 0x0008;
+    if (chip_ == 0xB6) return ext_[0x12] & 0x0008;
+    return false;
+}
 
 // The line settles: a change of either end's offer (or of the cable) drops
 // the link and starts again; the link comes up once the line has been steady
 // for the negotiation's time. A PHY looping inside links with itself at once.
-void PhyModel::settle(const LineOffer& far, bool wrapped, bool dead, uint64_t nowUs) {
+void PhyModel::settle(const LineOffer& far, bool wrapped, bool dead, uint64_t nowUs, const PhyFaults& faults) {
     LineOffer self = offer();
     bool changed = far != lastFar_ || self != lastSelf_ || wrapped != lastWrapped_ || dead != lastDead_;
     lastFar_ = far;
@@ -298,14 +322,27 @@ void PhyModel::settle(const LineOffer& far, bool wrapped, bool dead, uint64_t no
         me.manualRole = true;
         me.role = MsRole::Master;
         LinkResult r = resolveLink(me, me, true);
-        if (r.up) applyLink(r);
+        if (r.up) applyLink(r, faults);
         return;
     }
     if (link_.up || !pending_ || dead) return;
     if (nowUs < changedUs_ + settleUs(self)) return;
     LinkResult r = resolveLink(self, far, wrapped);
+    if (r.msFault && faults.msNoFault) {
+        // The broken PHY does not see the clash and takes the role it asked for.
+        r.msFault = false;
+        r.up = true;
+        r.master = self.manualRole && self.role == MsRole::Master;
+    }
+    if (faults.noPauseResolved) r.txPause = r.rxPause = false;
+    if (faults.msRoleSwapped && r.up) r.master = !r.master;
+    if (faults.duplexWrong && r.up) {
+        const uint8_t other = isFull(r.mode) ? uint8_t(r.mode >> 1) : uint8_t(r.mode << 1);
+        r.mode = other;
+    }
+    if (faults.rfNotMirrored) r.partner.remoteFault = 0;
     if (r.up) {
-        applyLink(r);
+        applyLink(r, faults);
         return;
     }
     if (r.msFault) {
@@ -321,7 +358,7 @@ uint64_t PhyModel::linkDueUs() const {
 }
 
 // The result shows in the status registers of the PHY's kind.
-void PhyModel::applyLink(const LinkResult& r) {
+void PhyModel::applyLink(const LinkResult& r, const PhyFaults&) {
     link_ = r;
     pending_ = false;
     const LineOffer& p = r.partner;
@@ -330,17 +367,19 @@ void PhyModel::applyLink(const LinkResult& r) {
     uint16_t lp = 0;
     if (isFibre(flavour_)) {
         lp = uint16_t((p.abilities & kAb1000Full ? 0x20 : 0) | (p.abilities & kAb1000Half ? 0x40 : 0) |
-                      (p.pause ? 0x80 : 0) | (p.asymPause ? 0x100 : 0) | (p.remoteFault ? 0x1000 : 0));
+                      (p.pause ? 0x80 : 0) | (p.asymPause ? 0x100 : 0) | (p.remoteFault & 3) << 12);
     } else {
         lp = uint16_t(0x0001 | (p.abilities & kAb10Half ? 0x20 : 0) | (p.abilities & kAb10Full ? 0x40 : 0) |
                       (p.abilities & kAb100Half ? 0x80 : 0) | (p.abilities & kAb100Full ? 0x100 : 0) |
-                      (p.pause ? 0x400 : 0) | (p.asymPause ? 0x800 : 0));
+                      (p.pause ? 0x400 : 0) | (p.asymPause ? 0x800 : 0) | (p.remoteFault ? 0x2000 : 0));
     }
     if (!p.autoneg) lp = 0;
     else lp |= 0x4000;  // acknowledge
     live(5) = lp;
     live(6) = p.autoneg ? 0x0001 : 0;
-    live(1) = uint16_t(live(1) | 0x0004 | (offer().autoneg || loopback() ? 0x0020 : 0));
+    // Status bit 4: the partner reports a remote fault.
+    live(1) = uint16_t((live(1) & ~0x0010) | 0x0004 | (offer().autoneg || loopback() ? 0x0020 : 0) |
+                       (lp & (isFibre(flavour_) ? 0x3000 : 0x2000) ? 0x0010 : 0));
     if (!isFibre(flavour_))
         live(0x0A) = uint16_t((r.master ? 0x4000 : 0) | (gig ? 0x3000 : 0) | (p.abilities & kAb1000Full ? 0x0800 : 0) |
                               (p.abilities & kAb1000Half ? 0x0400 : 0));

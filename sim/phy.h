@@ -28,7 +28,7 @@ struct LineOffer {
     bool pause = false, asymPause = false;
     bool manualRole = false;
     MsRole role = MsRole::Auto;
-    bool remoteFault = false;
+    uint8_t remoteFault = 0;  // the fault code advertised: 1000Base-X bits 12-13, copper bit 13 as 2
     uint16_t seed = 0;      // 1000BASE-T: decides the roles of two automatic ends
     bool operator==(const LineOffer& o) const;
     bool operator!=(const LineOffer& o) const { return !(*this == o); }
@@ -45,6 +45,16 @@ struct LinkResult {
 };
 LinkResult resolveLink(const LineOffer& self, const LineOffer& far, bool wrapped);
 
+// Broken PHYs (the fault table's link faults): each breaks one rule of the
+// negotiation the link tests check.
+struct PhyFaults {
+    bool noPauseResolved = false;  // pause never resolves, whatever both ends advertise
+    bool msNoFault = false;        // two equal manual roles link anyway
+    bool msRoleSwapped = false;    // the resolved role shows as the other one
+    bool rfNotMirrored = false;    // the partner's remote-fault code is not shown
+    bool duplexWrong = false;      // the resolved duplex shows as the other one
+};
+
 class PhyModel {
 public:
     // `seed`: this PHY's master/slave seed (one per port of the machine).
@@ -59,7 +69,7 @@ public:
     LineOffer offer() const;
     bool loopback() const { return regs_[0][0] & 0x4000; }
     // Brings the link state up to `nowUs` with what the far end offers now.
-    void settle(const LineOffer& far, bool wrapped, bool dead, uint64_t nowUs);
+    void settle(const LineOffer& far, bool wrapped, bool dead, uint64_t nowUs, const PhyFaults& faults = {});
     bool linkUp() const { return link_.up; }
     // Clock time (us) at which a settle with unchanged inputs would bring the
     // link up; ~0 when no link timer runs.
@@ -70,6 +80,11 @@ public:
     bool inSync() const { return !held_ && (loopback() || (lastFar_.signal && !lastDead_)); }
     const LinkResult& link() const { return link_; }
     unsigned speedMbps() const;
+    bool fullDuplex() const;
+    // The packet generator of the GM PHYs of chips 0xB3 (page 6, register
+    // 0x10 bit 3) and 0xB6 (extended register 0x12 bit 3) is on: the PHY
+    // sends frames of its own on the line, back to back.
+    bool generating() const;
     PhyFlavour flavour() const { return flavour_; }
     // The internal PHY finished a negotiation: the XMAC's interrupt source
     // shows it once.
@@ -81,7 +96,7 @@ private:
     unsigned pageOf(unsigned reg) const;
     unsigned mediaPage() const;
     void restart(uint64_t nowUs);
-    void applyLink(const LinkResult& r);
+    void applyLink(const LinkResult& r, const PhyFaults& faults);
     void raise(uint16_t bits);
 
     PhyFlavour flavour_ = PhyFlavour::GmCopper;
