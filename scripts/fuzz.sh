@@ -25,13 +25,13 @@ export QT_QPA_PLATFORM=offscreen
 # State files on tmpfs: the EEPROM model writes its contents through on
 # every change, and a disk's fsync would slow the VPD target to a crawl.
 [ -d /dev/shm ] && export TMPDIR=/dev/shm
-failed=""
-passed=0
-for t in $targets; do
+# Every target runs at once (each is one process), so the stage takes about
+# one target's time; the reports follow in the targets' order.
+run_target() {
+  t=$1
   seeds="$top/fuzz/corpus/$t"
   work="$build/corpus/$t"
   found="$build/findings/$t"
-  [ -d "$seeds" ] || { echo "fuzz: no corpus for $t" >&2; exit 2; }
   rm -rf "$work" "$found"
   mkdir -p "$work" "$found"
   # Seeds are text: *.hex files hold bytes as hexadecimal (# comments),
@@ -42,15 +42,29 @@ for t in $targets; do
       *) cp "$s" "$work/" ;;
     esac
   done
-  echo "fuzz: $t for ${seconds}s"
-  if "$top/tests/isolate.sh" "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout="$timeout" \
-       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$found/" "$work" \
-       >"$build/findings/$t.log" 2>&1; then
+  rc=0
+  "$top/tests/isolate.sh" "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout="$timeout" \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$found/" "$work" \
+    >"$build/findings/$t.log" 2>&1 || rc=$?
+  echo $rc >"$build/findings/$t.rc"
+}
+mkdir -p "$build/findings"
+for t in $targets; do
+  [ -d "$top/fuzz/corpus/$t" ] || { echo "fuzz: no corpus for $t" >&2; exit 2; }
+done
+echo "fuzz: $targets for ${seconds}s each, side by side"
+for t in $targets; do
+  run_target "$t" &
+done
+wait
+failed=""
+passed=0
+for t in $targets; do
+  if [ "$(cat "$build/findings/$t.rc" 2>/dev/null)" = 0 ]; then
     passed=$((passed + 1))
-    grep -E "^stat::number_of_executed_units|^Done" "$build/findings/$t.log" | tr '\n' ' '
-    echo
+    echo "fuzz: $t $(grep -E "^stat::number_of_executed_units|^Done" "$build/findings/$t.log" | tr '\n' ' ')"
   else
-    echo "fuzz: $t FAILED (log $build/findings/$t.log, input in $found/)" >&2
+    echo "fuzz: $t FAILED (log $build/findings/$t.log, input in $build/findings/$t/)" >&2
     grep -E "ERROR|SUMMARY|runtime error|what\(\)" "$build/findings/$t.log" | head -5 >&2
     failed="$failed $t"
   fi

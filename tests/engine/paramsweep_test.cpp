@@ -82,12 +82,21 @@ void recordExit(int code) {
     g_exitCode = code;
 }
 
-// The cancel button, pressed once the run has used its simulated time.
+// The cancel button, pressed once the run has used its simulated time. The
+// clock calls its listeners only while some unit has work and its horizon has
+// come, so the button declares work of its own with its deadline as horizon:
+// a run that waits on an idle machine is still cancelled.
 uint64_t g_deadline = 0;
 bool g_cancelled = false;
+plat::ClockWork g_budgetWork;
 void budget(void*, uint64_t nowUs) {
-    if (g_deadline == 0 || nowUs < g_deadline || g_cancelled) return;
+    if (g_deadline == 0 || g_cancelled) return;
+    if (nowUs < g_deadline) {
+        plat::clockDueAt(g_deadline * 1000);
+        return;
+    }
     g_cancelled = true;
+    g_budgetWork.set(false);
     HxDgTestCancel();
 }
 
@@ -133,9 +142,14 @@ protected:
         g_cancelled = false;
         const uint64_t begin = plat::clockNowUs();
         g_deadline = budgetUs ? begin + budgetUs : 0;
+        if (g_deadline) {
+            g_budgetWork.set(true);
+            plat::clockDueAt(g_deadline * 1000);
+        }
         const HxDgRunOptions advanced{1, 0};
         const int result = HxDgCoreDispatch(number, &advanced, &callbacks);
         g_deadline = 0;
+        g_budgetWork.set(false);
         tookUs = plat::clockNowUs() - begin;
         return result;
     }
