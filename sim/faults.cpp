@@ -108,6 +108,16 @@ const std::vector<FaultName>& faultNames() {
         {".mac.rx-drop", true, "counting: the next frame a port receives is lost before the MAC"},
         {".mac.rx-corrupt", true, "counting: the next frame a port receives has its middle byte changed"},
         {".mac.rx-truncate", true, "counting: the next frame a port receives is cut to half its length"},
+        {".rep.drop", true, "counting: the repeater far end of a port drops the next frame it would send back"},
+        {".rep.reorder", true,
+         "counting: the repeater far end holds the next frame back and sends it after the one that follows"},
+        {".rep.corrupt", true,
+         "counting: the repeater far end changes byte 14 of the next frame and sends it with a fitting FCS"},
+        {".rep.crc", true, "counting: byte 14 of the next frame the repeater far end sends back is changed on the line (bad FCS)"},
+        {".rep.pause", true, "counting: the repeater far end sends a pause frame after the next frame"},
+        {".rep.short", true, "counting: the repeater far end sends a 32-byte fragment (a short event) after the next frame"},
+        {".rep.flap", true,
+         "counting: the repeater far end's line goes dark for 0.5 s with the next frame, then comes back"},
     };
     return names;
 }
