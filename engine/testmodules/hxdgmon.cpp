@@ -304,8 +304,12 @@ int report(Echo& e) {
         HxDgPrint(ctx, ", %ld corrupted", long(e.corrupted));
         if (e.corrupted > tol) fail(HXDG_ECHO_CORRUPTED);
     }
-    if (e.received != e.n) {
-        const uint32_t lost = e.received < e.n ? e.n - e.received : 0;
+    // A corrupted frame came back: it is not lost as well. Counted as lost
+    // too, every corrupted frame would end the test with 602 and 600 could
+    // never be its result.
+    const uint64_t back = uint64_t(e.received) + e.corrupted;
+    if (back < e.n) {
+        const uint32_t lost = uint32_t(e.n - back);
         HxDgPrint(ctx, ", %ld lost", long(lost));
         if (lost > tol) fail(HXDG_ECHO_LOST);
     }

@@ -37,7 +37,7 @@ constexpr int32_t kFiveSecTimer = 2, kRefreshTimer = 3;
 constexpr uint32_t kFiveSeconds = 5;
 constexpr uint16_t kXmRxFifoJumbo = 0x10, kXmIrqRxOverflow = 0x0008;
 constexpr uint8_t kGmIrqRxOverflow = 0x02;
-constexpr uint32_t kStatusTxIdxThreshold = 0x0E98, kTxReportIndex = 0x0E90;
+constexpr uint32_t kStatusTxIdxThreshold = 0x0E98;
 constexpr uint32_t kLeTxRing = 128;
 constexpr uint32_t kRxPause = 0x80;  // receive status: a flow-control frame
 
@@ -68,7 +68,8 @@ struct Station {
     HxDgStationStats stats{};
     uint32_t lastShort = 0, linkChanges = 0;
     bool linkSeenUp = false, dump = false;
-    uint16_t txIndex = 0;
+    uint16_t txIndex = 0;  // the transmit unit's index at its last report
+    uint32_t txDoneElems = 0, txElems[kBuffers] = {};
     BufferFifo rxOrder, txOrder;  // list elements: buffers with the receive queue, frames on the transmit queue
 
     uint32_t address(uint32_t b) const { return ctx->DmaArea + (b % kBuffers) * kBufLen; }
@@ -160,14 +161,19 @@ int passLe(Station& s) {
     uint8_t control = 0;
     while (HxDgLeGetStatus(ctx, &status, nullptr, &length, nullptr, nullptr, nullptr, &control, &flags) == 0) {
         if (flags & HXDG_LE_ST_F_TXIDX) {
-            const uint16_t index = HxRd16(ctx, kTxReportIndex + uint32_t(s.port) * 4);
+            // Elements the transmit unit finished since the last report;
+            // each frame's buffer is free once all its elements are.
+            const uint16_t index = HxDgLeTxIndexOf(s.port, status, length);
+            s.txDoneElems += (index - s.txIndex) & (kLeTxRing - 1);
+            s.txIndex = index;
             uint32_t b = 0;
-            while (s.txIndex != index && s.txOrder.pop(&b)) {
+            while (s.txOrder.count != 0 && s.txDoneElems >= s.txElems[s.txOrder.item[s.txOrder.head]] &&
+                   s.txOrder.pop(&b)) {
+                s.txDoneElems -= s.txElems[b];
                 giveRx(s, b);
                 ++s.transmitted;
-                s.txIndex = uint16_t((s.txIndex + 1) % kLeTxRing);
             }
-            s.txIndex = index;
+            continue;
         }
         if (!(flags & HXDG_LE_ST_F_RX)) continue;
         uint32_t b = 0;
@@ -183,7 +189,10 @@ int passLe(Station& s) {
             return 0;
         }
         if (editFrame(s, f) == 1) return 1;
+        const uint32_t putIdx = ctx->Port[s.port].XaQBase + hxge::kLePutIdx;
+        const uint16_t before = HxRd16(ctx, putIdx);
         if (HxDgLePutTxPacket(ctx, s.port, 1, s.address(b), length, 0, 0, 0, 0, 0, 0) == 0) {
+            s.txElems[b] = (HxRd16(ctx, putIdx) - before) & (kLeTxRing - 1);
             s.txOrder.push(b);
             ++s.received;
         } else {
