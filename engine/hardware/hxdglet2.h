@@ -90,9 +90,6 @@ int HxDgLePutRxBuf(HxDgAdapterContext* ctx, int port, uint32_t buffer, uint32_t 
 // flags may be null.
 int HxDgLeGetStatus(HxDgAdapterContext* ctx, uint32_t* status, uint32_t* timeStamp, uint16_t* length, uint16_t* vlan,
                     uint16_t* csum1, uint16_t* csum2, uint8_t* control, uint32_t* flags);
-// The port's asynchronous transmit index from the status and length outputs
-// of a transmit-index element taken by HxDgLeGetStatus.
-uint16_t HxDgLeTxIndexOf(int port, uint32_t status, uint16_t length);
 int HxDgLeGetTxIndex(HxDgAdapterContext* ctx, int port, uint16_t* first, uint16_t* second, uint32_t* flags);
 // Prints the first ten status elements ("LE %d: " and their bytes).
 void HxDgLeDumpStatus(HxDgAdapterContext* ctx);

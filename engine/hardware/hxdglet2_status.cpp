@@ -106,21 +106,12 @@ int HxDgLeGetStatus(HxDgAdapterContext* ctx, uint32_t* status, uint32_t* timeSta
         put(csum1, f.csumLow);
         put(csum2, f.csumHigh);
         break;
-    case HXDG_LE_ST_TXIDX:
-        // Both ports' transmit indices, decoded by HxDgLeTxIndexOf.
-        put(status, f.data);
-        put(length, f.length);
-        break;
     default:
         break;
     }
     if (control) *control = e.Ctrl;
     if (flags) *flags = kindOf(e.Opcode);
     return 0;
-}
-
-uint16_t HxDgLeTxIndexOf(int port, uint32_t status, uint16_t length) {
-    return port == 0 ? uint16_t((status >> 12) & 0xFFF) : uint16_t((length >> 4) & 0xFFF);
 }
 
 int HxDgLeGetTxIndex(HxDgAdapterContext* ctx, int port, uint16_t* first, uint16_t* second, uint32_t* flags) {

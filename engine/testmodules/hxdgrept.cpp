@@ -161,9 +161,10 @@ int passLe(Station& s) {
     uint8_t control = 0;
     while (HxDgLeGetStatus(ctx, &status, nullptr, &length, nullptr, nullptr, nullptr, &control, &flags) == 0) {
         if (flags & HXDG_LE_ST_F_TXIDX) {
-            // Elements the transmit unit finished since the last report;
-            // each frame's buffer is free once all its elements are.
-            const uint16_t index = HxDgLeTxIndexOf(s.port, status, length);
+            // Elements the transmit unit finished since the last report (its
+            // get index); each frame's buffer is free once all its elements are.
+            const uint16_t index =
+                uint16_t(HxRd16(ctx, ctx->Port[s.port].XaQBase + hxge::kLeGetIdx) & hxge::kLeIdxMask);
             s.txDoneElems += (index - s.txIndex) & (kLeTxRing - 1);
             s.txIndex = index;
             uint32_t b = 0;
