@@ -118,6 +118,8 @@ const std::vector<FaultName>& faultNames() {
         {".rep.short", true, "counting: the repeater far end sends a 32-byte fragment (a short event) after the next frame"},
         {".rep.flap", true,
          "counting: the repeater far end's line goes dark for 0.5 s with the next frame, then comes back"},
+        {".rep.false-carrier", true,
+         "counting: the repeater far end puts a carrier that starts no frame on the line after the next frame"},
     };
     return names;
 }

@@ -12,6 +12,7 @@
 #include "sim/mac.h"
 #include "sim/sim.h"
 #include "sim/wire_repeater.h"
+#include "sim/wire_socket.h"
 
 namespace sim {
 namespace wire {
@@ -85,17 +86,25 @@ std::atomic<uint64_t> g_generation{1};
 
 uint64_t generation() { return g_generation.load(std::memory_order_acquire); }
 void cablesChanged() { g_generation.fetch_add(1, std::memory_order_acq_rel); }
-bool framesWaiting() { return g_inboxFrames.load(std::memory_order_relaxed) != 0 || repeaterHolding(); }
+bool framesWaiting() {
+    return g_inboxFrames.load(std::memory_order_relaxed) != 0 || repeaterHolding() || socketHolding();
+}
 
 void attach(MacModel& mac) {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.stations[mac.adapter] = Station{};
-    r.stations[mac.adapter].mac = &mac;
-    cablesChanged();
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.stations[mac.adapter] = Station{};
+        r.stations[mac.adapter].mac = &mac;
+        cablesChanged();
+    }
+    for (unsigned p = 0; p < mac.portCount; ++p)
+        if (mac.ports[p].cable.kind == CableKind::Socket) socketOpen(mac, p, mac.ports[p].cable.socketPath);
 }
 
 void detach(MacModel& mac) {
+    for (unsigned p = 0; p < mac.portCount; ++p)
+        if (mac.ports[p].cable.kind == CableKind::Socket) socketClose(mac, p);
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.stations.find(mac.adapter);
@@ -112,6 +121,7 @@ bool publish(MacModel& mac, unsigned port, const LineOffer& offer) {
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.stations.find(mac.adapter);
     if (it != r.stations.end() && port < kMacPorts) it->second.offers[port] = offer;
+    if (mac.ports[port].cable.kind == CableKind::Socket) socketPublish(mac, port, offer);
     cablesChanged();
     return true;
 }
@@ -133,6 +143,9 @@ FarEnd farEnd(AdapterModel& m, unsigned port) {
         break;
     case CableKind::Repeater:
         if (!repeaterDark(m.name, port)) f.offer = stationOffer(fibre);
+        break;
+    case CableKind::Socket:
+        f.offer = socketFarOffer(m.mac, port);
         break;
     case CableKind::Port:
         if (p.cable.peerAdapter == m.name && p.cable.peerPort < m.mac.portCount) {
@@ -163,6 +176,9 @@ void send(AdapterModel& m, unsigned port, std::vector<uint8_t>&& frame) {
     case CableKind::Repeater:
         repeaterTake(m, port, std::move(frame));
         return;
+    case CableKind::Socket:
+        socketSend(m.mac, port, std::move(frame));
+        return;
     case CableKind::Port:
         if (p.cable.peerAdapter == m.name) {
             if (p.cable.peerPort < m.mac.portCount) mac::receiveFromWire(m, p.cable.peerPort, std::move(frame));
@@ -180,6 +196,7 @@ void send(AdapterModel& m, unsigned port, std::vector<uint8_t>&& frame) {
 
 void takeInbox(AdapterModel& m) {
     repeaterDue(m);
+    socketDue(m);
     if (g_inboxFrames == 0) return;
     std::deque<std::pair<unsigned, std::vector<uint8_t>>> frames;
     {

@@ -170,11 +170,15 @@ void repeaterTake(AdapterModel& m, unsigned port, std::vector<uint8_t>&& frame) 
     std::vector<std::vector<uint8_t>> after = releaseReordered(a, port);
     const bool pause = !faultTableEmpty() && takeCountedFault(a + ".rep.pause");
     const bool shortEvent = !faultTableEmpty() && takeCountedFault(a + ".rep.short");
+    const bool falseCarrier = !faultTableEmpty() && takeCountedFault(a + ".rep.false-carrier");
     std::vector<uint8_t> runt = shortEvent ? fragment(frame) : std::vector<uint8_t>{};
     sendBack(m, port, std::move(frame));
     for (auto& f : after) sendBack(m, port, std::move(f));
     if (pause) sendBack(m, port, pauseFrame());
     if (shortEvent) sendBack(m, port, std::move(runt));
+    // Line noise between frames: the port's PHY sees a carrier without a
+    // frame start, and no frame reaches its MAC.
+    if (falseCarrier && !repeaterDark(a, port)) m.mac.ports[port].phy.falseCarrier();
 }
 
 void repeaterDue(AdapterModel& m) {

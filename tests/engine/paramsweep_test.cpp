@@ -44,7 +44,14 @@ constexpr uint64_t kBudgetSlackUs = 2'000'000;
 
 constexpr unsigned kShares = 6;
 
+// The echo tests ask for a repeater station at the far end of the port (on
+// a wrap plug a copper port never gets its link, and the test waits for it
+// until the user cancels).
+constexpr int kEchoTests[] = {901, 902};
+
 Cabling cablingOf(int number) {
+    for (int n : kEchoTests)
+        if (n == number) return Cabling::Repeater;
     for (const loopslots::Slot& s : loopslots::kSlots)
         if (s.number == number) return s.cabling;
     return Cabling::Wrap;

@@ -135,6 +135,22 @@ TEST_F(Lem, BroadcomPortCountsPhyErrorsAndSmoothsTheEstimate) {
     EXPECT_EQ(ctx->Queues[0].LemActive, 0);
 }
 
+TEST_F(Lem, AReadOfTheFalseCarrierCounterTakesItsCount) {
+    ASSERT_NO_FATAL_FAILURE(boot("repeater", 1));
+    HxDgInitIo(ctx);
+    uint16_t value = 0;
+    ASSERT_EQ(HxXmPhyWrite(ctx, ctx, 0, 0x13, 0xFFFF), 0);
+    ASSERT_EQ(HxXmPhyRead(ctx, ctx, 0, 0x13, &value), 0);
+    EXPECT_EQ(value, 0x00FF);  // a written value reads back once, in its 8 bits
+    ASSERT_EQ(HxXmPhyRead(ctx, ctx, 0, 0x13, &value), 0);
+    EXPECT_EQ(value, 0);
+    HxDgLemStart(ctx, 0);
+    ASSERT_EQ(HxXmPhyWrite(ctx, ctx, 0, 0x13, 0x0004), 0);
+    HxDgLemAccumulate(ctx);
+    HxDgLemAccumulate(ctx);  // nothing new on the line: the count stays
+    EXPECT_EQ(ctx->Queues[0].FalseCarrier, 4u);
+}
+
 TEST_F(Lem, OtherPhysNeverBecomeActive) {
     ASSERT_NO_FATAL_FAILURE(boot("repeater", 2));  // g0: GM copper
     HxDgInitIo(ctx);
@@ -225,6 +241,30 @@ TEST_P(EchoFaults, GiveTheirNumber) {
 
 INSTANTIATE_TEST_SUITE_P(FarEnd, EchoFaults, ::testing::ValuesIn(kEchoFaults),
                          [](const ::testing::TestParamInfo<EchoFault>& p) { return std::string(p.param.what); });
+
+// Line noise from the far end: the external copper PHY counts each false
+// carrier and the echo test's link error monitor adds them up; no frame is
+// lost to it. The other PHYs count nothing.
+struct CarrierCase {
+    size_t board;
+    uint32_t counted;
+};
+class FalseCarrier : public Stations, public ::testing::WithParamInterface<CarrierCase> {};
+
+TEST_P(FalseCarrier, TheMonitorCountsWhatTheExternalPhySees) {
+    const CarrierCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(boot("repeater", c.board));
+    HxDgParaSet("RepNumPkt", 100);
+    sim::setFault(std::string(kBoards[c.board].name) + ".rep.false-carrier", 3);
+    EXPECT_EQ(run(901), 0) << tail(enginetest::g_printed);
+    EXPECT_EQ(ctx->Queues[0].FalseCarrier, c.counted);
+}
+
+INSTANTIATE_TEST_SUITE_P(PhyKinds, FalseCarrier,
+                         ::testing::Values(CarrierCase{1, 3}, CarrierCase{0, 0}, CarrierCase{2, 0}),
+                         [](const ::testing::TestParamInfo<CarrierCase>& p) {
+                             return std::string(kBoards[p.param.board].name);
+                         });
 
 TEST_F(Stations, EchoWithoutFarEndLosesEveryFrame) {
     ASSERT_NO_FATAL_FAILURE(boot("repeater", 4));
