@@ -18,7 +18,7 @@ enum class PirVariant { Ok, None, BadChecksum, Short };
 enum class Family { Xmac, Gmac, Gmac2 };
 enum class BusKind { Pci, Pcix, Pcie };
 enum class PhyKind { XmacInternal, XmacExternal, GmCopper, GmFibre };
-enum class CableKind { None, Wrap, Port, Repeater };
+enum class CableKind { None, Wrap, Port, Repeater, Socket };
 enum class SensorType { Temperature = 1, Voltage = 2, Fan = 3 };
 enum class ForeignKind { HostBridge, PciBridge, Device };
 
@@ -30,6 +30,9 @@ struct Cable {
     CableKind kind = CableKind::Wrap;
     std::string peerAdapter;  // CableKind::Port: the other end
     uint32_t peerPort = 0;
+    // CableKind::Socket: the local socket that joins the port to a port of
+    // another process's machine (sim/wire_socket.h).
+    std::string socketPath;
     // The operator's cable ("operator"): what the person at the bench plugged
     // in last at the engine's cabling prompts (sim/wire.h); at power-on the
     // loop cable between the ports of a board whose two ports are both the

@@ -102,6 +102,8 @@ std::optional<uint32_t> slot(JsonObject& o) {
     return o.number("slot", 0, 255);
 }
 
+constexpr size_t kMaxSocketPath = 100;
+
 Cable cable(JsonObject& o) {
     Cable c;
     std::string s = o.text("cable", "wrap");
@@ -122,8 +124,16 @@ Cable cable(JsonObject& o) {
         if (c.peerAdapter.empty() || (n != "0" && n != "1"))
             o.fail("cable", "\"port:<adapter>/<port 0 or 1>\"");
         c.peerPort = uint32_t(n[0] - '0');
+    } else if (s.compare(0, 7, "socket:") == 0) {
+        c.kind = CableKind::Socket;
+        c.socketPath = s.substr(7);
+        // The socket's name and its lock file beside it must fit a local
+        // socket address.
+        if (c.socketPath.empty() || c.socketPath.size() > kMaxSocketPath)
+            o.fail("cable", "\"socket:<path of 1-100 characters>\"");
     } else {
-        o.fail("cable", "\"none\", \"wrap\", \"repeater\", \"operator\" or \"port:<adapter>/<port>\"");
+        o.fail("cable",
+               "\"none\", \"wrap\", \"repeater\", \"operator\", \"port:<adapter>/<port>\" or \"socket:<path>\"");
     }
     return c;
 }

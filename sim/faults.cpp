@@ -138,6 +138,18 @@ const std::vector<FaultName>& faultNames() {
         {".link.rf-not-mirrored", true,
          "non-zero: the PHYs do not show the remote-fault code their partner advertises"},
         {".link.duplex-wrong", true, "non-zero: the PHYs show the duplex mode they did not resolve"},
+        {".rep.drop", true, "counting: the repeater far end of a port drops the next frame it would send back"},
+        {".rep.reorder", true,
+         "counting: the repeater far end holds the next frame back and sends it after the one that follows"},
+        {".rep.corrupt", true,
+         "counting: the repeater far end changes byte 14 of the next frame and sends it with a fitting FCS"},
+        {".rep.crc", true, "counting: byte 14 of the next frame the repeater far end sends back is changed on the line (bad FCS)"},
+        {".rep.pause", true, "counting: the repeater far end sends a pause frame after the next frame"},
+        {".rep.short", true, "counting: the repeater far end sends a 32-byte fragment (a short event) after the next frame"},
+        {".rep.flap", true,
+         "counting: the repeater far end's line goes dark for 0.5 s with the next frame, then comes back"},
+        {".rep.false-carrier", true,
+         "counting: the repeater far end puts a carrier that starts no frame on the line after the next frame"},
     };
     return names;
 }

@@ -12,6 +12,9 @@ struct PhyRegRow {
     uint16_t reset, writable;
 };
 
+constexpr unsigned kBcFalseCarrier = 0x13;
+constexpr uint16_t kBcFalseCarrierMax = 0x00FF;  // 8 bits that stop at their top
+
 const PhyRegRow kXmInternalRows[] = {
     {0x00, 0x1000, 0xD300}, {0x01, 0x0109, 0}, {0x02, 0xD41C, 0}, {0x03, 0x0002, 0},
     {0x04, 0x01E0, 0xB1E0}, {0x05, 0, 0},      {0x06, 0, 0},      {0x07, 0, 0x9FFF},
@@ -35,10 +38,14 @@ const PhyRegRow kGmCopperRows[] = {
     {0x1D, 0, 0x003F},      {0x1E, 0, 0xFFFF},
 };
 
-// Registers whose reads clear them: the GM PHY's interrupt status and the
-// external PHY's.
+// Registers whose reads clear them: the GM PHY's interrupt status, the
+// external PHY's, and the external PHY's false-carrier counter (the link
+// error monitor adds each reading to its count, so a reading takes the
+// events it returns; a written value reads back once, as a register check
+// walks it).
 bool clearOnRead(PhyFlavour f, unsigned reg) {
-    return (f == PhyFlavour::GmCopper || f == PhyFlavour::GmFibre) ? reg == 0x13 : f == PhyFlavour::Broadcom && reg == 0x1A;
+    if (f == PhyFlavour::GmCopper || f == PhyFlavour::GmFibre) return reg == 0x13;
+    return f == PhyFlavour::Broadcom && (reg == 0x1A || reg == kBcFalseCarrier);
 }
 
 template <size_t N>
@@ -223,6 +230,12 @@ uint16_t& PhyModel::live(unsigned reg) { return regs_[mediaPage()][reg]; }
 void PhyModel::raise(uint16_t bits) {
     if (isGm(flavour_)) live(0x13) |= bits;
     if (flavour_ == PhyFlavour::Broadcom) live(0x1A) |= uint16_t(bits & kIrqLink ? 0x0002 : 0);
+}
+
+void PhyModel::falseCarrier() {
+    if (flavour_ != PhyFlavour::Broadcom) return;
+    uint16_t& cell = live(kBcFalseCarrier);
+    if ((cell & kBcFalseCarrierMax) != kBcFalseCarrierMax) cell = uint16_t(cell + 1);
 }
 
 LineOffer PhyModel::offer() const {

@@ -86,6 +86,10 @@ public:
     // sends frames of its own on the line, back to back.
     bool generating() const;
     PhyFlavour flavour() const { return flavour_; }
+    // A carrier on the line that starts no frame: the external copper PHY
+    // counts it in register 0x13 (8 bits, stopping at 0xFF, cleared by a
+    // read); the other kinds count nothing software can read.
+    void falseCarrier();
     // The internal PHY finished a negotiation: the XMAC's interrupt source
     // shows it once.
     bool anDoneLatch = false;

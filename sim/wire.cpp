@@ -11,6 +11,8 @@
 #include "sim/adapter.h"
 #include "sim/mac.h"
 #include "sim/sim.h"
+#include "sim/wire_repeater.h"
+#include "sim/wire_socket.h"
 
 namespace sim {
 namespace wire {
@@ -75,39 +77,6 @@ std::shared_ptr<TestPeer> peerOf(const std::string& adapter, unsigned port) {
     return it == r.peers.end() ? nullptr : it->second;
 }
 
-// The repeater station at the far end of a "repeater" cable: a port of
-// another adapter with promiscuous mode off, the broadcast address, its own
-// address and the group address FF-00-00-00-00-00 (through its hash filter)
-// let in, which sends every frame it takes back out of the same port. It
-// changes only the addresses: a frame to FF-00-00-00-00-00 goes back to its
-// sender, and every frame leaves with the station's own source address. Its
-// MAC makes a new FCS; a frame that arrived with a bad one goes back with a
-// bad one, as the station sends bad frames back all the same.
-const uint8_t kRepeaterGroup[6] = {0xFF, 0x00, 0x00, 0x00, 0x00, 0x00};
-constexpr size_t kFcsBytes = 4;
-
-uint32_t fcsOf(const std::vector<uint8_t>& f) {
-    const uint8_t* t = f.data() + f.size() - kFcsBytes;
-    return uint32_t(t[0]) | uint32_t(t[1]) << 8 | uint32_t(t[2]) << 16 | uint32_t(t[3]) << 24;
-}
-
-bool repeaterTakes(const uint8_t* d) {
-    const bool broadcast = std::all_of(d, d + 6, [](uint8_t b) { return b == 0xFF; });
-    return broadcast || std::equal(d, d + 6, kRepeaterGroup) || std::equal(d, d + 6, kRepeaterAddress);
-}
-
-// The frame the station sends back, or false when its filter drops it.
-bool repeaterReply(std::vector<uint8_t>& f) {
-    if (f.size() < 12 + kFcsBytes || !repeaterTakes(f.data())) return false;
-    const bool fcsGood = mac::crc32(f.data(), f.size() - kFcsBytes) == fcsOf(f);
-    if (std::equal(f.begin(), f.begin() + 6, kRepeaterGroup)) std::copy(f.begin() + 6, f.begin() + 12, f.begin());
-    std::copy(kRepeaterAddress, kRepeaterAddress + 6, f.begin() + 6);
-    uint32_t fcs = mac::crc32(f.data(), f.size() - kFcsBytes);
-    if (!fcsGood) fcs = ~fcs;
-    for (size_t i = 0; i < kFcsBytes; ++i) f[f.size() - kFcsBytes + i] = uint8_t(fcs >> (8 * i));
-    return true;
-}
-
 // Frames waiting in any inbox: an adapter looks into the registry only then.
 std::atomic<int> g_inboxFrames{0};
 
@@ -117,17 +86,25 @@ std::atomic<uint64_t> g_generation{1};
 
 uint64_t generation() { return g_generation.load(std::memory_order_acquire); }
 void cablesChanged() { g_generation.fetch_add(1, std::memory_order_acq_rel); }
-bool framesWaiting() { return g_inboxFrames.load(std::memory_order_relaxed) != 0; }
+bool framesWaiting() {
+    return g_inboxFrames.load(std::memory_order_relaxed) != 0 || repeaterHolding() || socketHolding();
+}
 
 void attach(MacModel& mac) {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.stations[mac.adapter] = Station{};
-    r.stations[mac.adapter].mac = &mac;
-    cablesChanged();
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.stations[mac.adapter] = Station{};
+        r.stations[mac.adapter].mac = &mac;
+        cablesChanged();
+    }
+    for (unsigned p = 0; p < mac.portCount; ++p)
+        if (mac.ports[p].cable.kind == CableKind::Socket) socketOpen(mac, p, mac.ports[p].cable.socketPath);
 }
 
 void detach(MacModel& mac) {
+    for (unsigned p = 0; p < mac.portCount; ++p)
+        if (mac.ports[p].cable.kind == CableKind::Socket) socketClose(mac, p);
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.stations.find(mac.adapter);
@@ -144,6 +121,7 @@ bool publish(MacModel& mac, unsigned port, const LineOffer& offer) {
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.stations.find(mac.adapter);
     if (it != r.stations.end() && port < kMacPorts) it->second.offers[port] = offer;
+    if (mac.ports[port].cable.kind == CableKind::Socket) socketPublish(mac, port, offer);
     cablesChanged();
     return true;
 }
@@ -164,7 +142,10 @@ FarEnd farEnd(AdapterModel& m, unsigned port) {
         f.wrapped = true;
         break;
     case CableKind::Repeater:
-        f.offer = stationOffer(fibre);
+        if (!repeaterDark(m.name, port)) f.offer = stationOffer(fibre);
+        break;
+    case CableKind::Socket:
+        f.offer = socketFarOffer(m.mac, port);
         break;
     case CableKind::Port:
         if (p.cable.peerAdapter == m.name && p.cable.peerPort < m.mac.portCount) {
@@ -193,7 +174,10 @@ void send(AdapterModel& m, unsigned port, std::vector<uint8_t>&& frame) {
         mac::receiveFromWire(m, port, std::move(frame));
         return;
     case CableKind::Repeater:
-        if (repeaterReply(frame)) mac::receiveFromWire(m, port, std::move(frame));
+        repeaterTake(m, port, std::move(frame));
+        return;
+    case CableKind::Socket:
+        socketSend(m.mac, port, std::move(frame));
         return;
     case CableKind::Port:
         if (p.cable.peerAdapter == m.name) {
@@ -211,6 +195,8 @@ void send(AdapterModel& m, unsigned port, std::vector<uint8_t>&& frame) {
 }
 
 void takeInbox(AdapterModel& m) {
+    repeaterDue(m);
+    socketDue(m);
     if (g_inboxFrames == 0) return;
     std::deque<std::pair<unsigned, std::vector<uint8_t>>> frames;
     {

@@ -49,6 +49,8 @@ int HxDgOsIntrOff();
 void HxDgOsIntrRestore(int state);
 void HxDgOsIdle();
 int HxDgOsKbHit();
+// The key the probe reported; -1 when there is none (always, here).
+int HxDgOsGetChar();
 
 // The user confirmed a cabling prompt (CONFIRM_EXT_REP, CONFIRM_WRAP_PLUG,
 // CONFIRM_LOOP_CABLE) for the selected adapter: the operating system hears

@@ -110,6 +110,7 @@ void HxDgOsCablingConfirmed(const HxDgAdapterContext* ctx, uint32_t prompt) {
     if (HxDgAdapterChosen(ctx)) plat::cablingConfirmed(ctx->PciBus, ctx->PciDevice, 0, prompt);
 }
 int HxDgOsKbHit() { return 0; }
+int HxDgOsGetChar() { return -1; }
 
 const char* HxDgOsElapsedText(uint32_t seconds) {
     static char text[12] = "DD:HH:MM:SS";

@@ -111,7 +111,7 @@ TEST_F(Dispatch, ASlotWhoseBodyIsNotBuiltIsEmpty) {
 // No fixture: the bodies as the library starts with them.
 TEST(TestTableAtLoad, OnlyTheBuiltBodiesFillTheirSlots) {
     // The progress sweep, the MAC and PHY register check, the flash test, the LED tests, the list-element
-    // interrupt test, the sensor and VPD tests, the link tests, the loopback slots, test 1
+    // interrupt test, the sensor and VPD tests, the echo test, the link tests, the loopback slots, test 1
     // and the waveform tests.
     auto loopback = [](int n) {
         for (int l : {101, 102, 103, 301, 302, 1601, 1602, 1603, 1701, 1702, 1703, 1801, 2101, 2102, 2103, 2201,
@@ -122,7 +122,7 @@ TEST(TestTableAtLoad, OnlyTheBuiltBodiesFillTheirSlots) {
     auto built = [&](int n) {
         return n == 1901 || n == 801 || n == 2 || (n >= 1201 && n <= 1206) || n == 708 || n == 501 || n == 502 ||
                (n >= 601 && n <= 605) || (n >= 1001 && n <= 1006) || (n >= 1101 && n <= 1106) || loopback(n) ||
-               n == 1 || (n >= 1401 && n <= 1408);
+               n == 1 || (n >= 1401 && n <= 1408) || n == 901 || n == 902;
     };
     for (int n = 0; n < 2300; ++n) EXPECT_EQ(HxDgTestSlotFilled(n), built(n)) << n;
 }

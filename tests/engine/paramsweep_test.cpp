@@ -49,7 +49,14 @@ constexpr unsigned kShares = 6;
 // no other test runs that long with LoopSec 0.
 constexpr uint64_t kHeldBudgetUs = 120'000'000;
 
+// The echo tests ask for a repeater station at the far end of the port (on
+// a wrap plug a copper port never gets its link, and the test waits for it
+// until the user cancels).
+constexpr int kEchoTests[] = {901, 902};
+
 Cabling cablingOf(int number) {
+    for (int n : kEchoTests)
+        if (n == number) return Cabling::Repeater;
     for (const loopslots::Slot& s : loopslots::kSlots)
         if (s.number == number) return s.cabling;
     return Cabling::Wrap;

@@ -209,9 +209,15 @@ private slots:
                 return true;
             },
             [&](HxDiagMainWindow& w) {
+                // The station fills its table and runs until it is cancelled.
+                QTableWidgetItem* value = w.form().StateTable->item(5, 1);
+                if (!value || value->text().isEmpty()) return false;
+                table = value->text();  // frames received, as the station counts them
+                w.advancedCancelBtn()->click();
+                return true;
+            },
+            [&](HxDiagMainWindow& w) {
                 if (!commandsDone(w)) return false;
-                QTableWidgetItem* cell = w.form().StateTable->item(0, 0);
-                table = cell ? cell->text() : QString();
                 log = logLines(w);
                 w.form().HxDiagDataTab->setCurrentWidget(w.advancedTab());
                 QCoreApplication::processEvents();
@@ -230,8 +236,10 @@ private slots:
         QVERIFY2(log.filter("Command finished: eval 2+3*4").size() == 1, qPrintable(log.join('\n')));
         QVERIFY2(log.filter("Command finished: test 1901").size() == 1, qPrintable(log.join('\n')));
         QVERIFY2(log.filter("Command started: h").isEmpty(), qPrintable(log.join('\n')));
-        QCOMPARE(table, QString("This engine has no test or station for \"Monitor Port A\"."));
-        QVERIFY2(log.filter("no test or station for \"Monitor Port A\"").size() == 1, qPrintable(log.join('\n')));
+        bool isNumber = false;
+        table.trimmed().toUInt(&isNumber);
+        QVERIFY2(isNumber, qPrintable(table));
+        QVERIFY2(log.filter("no test or station").isEmpty(), qPrintable(log.join('\n')));
     }
 
     // A script from the File menu: comments skipped, CR LF lines run as LF
