@@ -209,15 +209,16 @@ int checkBits(HxDgAdapterContext* ctx, const HxDgRgEntry& row, uint32_t base) {
         const uint32_t b = 1u << bit;
         HxDgRgWrite(ctx, row.Address, row.Width, base);
         int found = 0;
+        // Set on its own, then cleared with every other writable bit set;
+        // each way that fails is reported.
         if (row.Writable & b) {
-            HxDgRgWrite(ctx, row.Address, row.Width, b);
-            bool good = HxDgRgCheckBit(ctx, row, int(bit), 1);
-            HxDgRgWrite(ctx, row.Address, row.Width, row.Writable & ~b);
-            good = HxDgRgCheckBit(ctx, row, int(bit), 0) && good;
-            if (!good) {
+            for (const int expected : {1, 0}) {
+                HxDgRgWrite(ctx, row.Address, row.Width, expected ? b : row.Writable & ~b);
+                if (HxDgRgCheckBit(ctx, row, int(bit), expected)) continue;
                 HxDgPrint(ctx, "Writeable bit %d, register %s(0x%x) can not be written\n", int(bit), row.Name.c_str(),
                           low16(row));
                 found = fail(ctx, 701);
+                if (ctx->StopOnError) break;
             }
         }
         if (row.ReadOnly & b) {

@@ -62,9 +62,9 @@ int waveformTest(HxDgAdapterContext* ctx) {
         ctrl[p] = uint16_t(savedCtrl[p] & ~kAnEnable);
         phyWrite(ctx, p, kPhyControl, ctrl[p]);
         if (ctx->IsGmac) {
-            uint16_t spec = 0;
-            HxGmPhyRead(ctx, ctx, p, kGmPhySpecific, &spec);
-            HxGmPhyWrite(ctx, ctx, p, kGmPhySpecific, uint16_t(spec & ~kMdiCrossover));
+            uint16_t specific = 0;
+            HxGmPhyRead(ctx, ctx, p, kGmPhySpecific, &specific);
+            HxGmPhyWrite(ctx, ctx, p, kGmPhySpecific, uint16_t(specific & ~kMdiCrossover));
             phyWrite(ctx, p, kPhyControl, uint16_t(ctrl[p] | kReset));
         }
     }

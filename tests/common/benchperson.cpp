@@ -103,12 +103,7 @@ int keepPrint(const char* format, ...) {
     g_printed += line;
     // The waveform tests hold the PHY in its test mode until the person at
     // the bench, done measuring, cancels them.
-    const std::string l = line;
-    const auto endsWith = [&l](const std::string& tail) {
-        return l.size() >= tail.size() && l.compare(l.size() - tail.size(), tail.size(), tail) == 0;
-    };
-    if ((l[0] == '(' && endsWith(" selected\n")) || (l.rfind("Port ", 0) == 0 && endsWith(" not present\n")))
-        HxDgTestCancel();
+    if (showsTestMode(line)) HxDgTestCancel();
     if (g_printed.size() > kKeptText) g_printed.erase(0, g_printed.size() - kKeptText);
     return 0;
 }

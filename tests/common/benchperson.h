@@ -26,6 +26,16 @@ bool asksForACable(int number);
 // Whether the test runs until it is cancelled (the waveform tests
 // 1401-1408, which the person cancels once the PHY shows its test mode).
 bool runsUntilCancelled(int number);
+// Whether a printed line is the one after which such a test only waits: the
+// mode it selected, or the port it was asked for not being there (inline:
+// the engine's own tests, linked with the engine's objects, use it too).
+inline bool showsTestMode(const std::string& l) {
+    const auto endsWith = [&l](const std::string& tail) {
+        return l.size() >= tail.size() && l.compare(l.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return (!l.empty() && l[0] == '(' && endsWith(" selected\n")) ||
+           (l.rfind("Port ", 0) == 0 && endsWith(" not present\n"));
+}
 
 // The callbacks of a run on `adapter`: OK to each cabling prompt, the LED
 // questions answered by looking at the board (boards whose lamps the model

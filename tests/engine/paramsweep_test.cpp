@@ -30,6 +30,7 @@
 #include "loopslots.h"
 #include "machinejson.h"
 #include "platform/clock.h"
+#include "tests/common/benchperson.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ Cabling cablingOf(int number) {
 
 // What the engine printed last (the run's end is what explains a failure).
 std::string g_tail;
+void cancelWhenOnlyWaiting(const char* line);
 int keepTail(const char* format, ...) {
     char text[1024];
     va_list args;
@@ -73,6 +75,7 @@ int keepTail(const char* format, ...) {
     va_end(args);
     g_tail += text;
     if (g_tail.size() > 4096) g_tail.erase(0, g_tail.size() - 2048);
+    cancelWhenOnlyWaiting(text);
     return n;
 }
 
@@ -104,6 +107,14 @@ void budget(void*, uint64_t nowUs) {
     }
     g_cancelled = true;
     g_budgetWork.set(false);
+    HxDgTestCancel();
+}
+
+// Tests that run until cancelled (1401-1408) wait on sleeps alone, which
+// call no clock listener: the person cancels once the test shows its mode.
+void cancelWhenOnlyWaiting(const char* line) {
+    if (g_cancelled || !benchperson::showsTestMode(line)) return;
+    g_cancelled = true;
     HxDgTestCancel();
 }
 
