@@ -108,6 +108,16 @@ const std::vector<FaultName>& faultNames() {
         {".mac.rx-drop", true, "counting: the next frame a port receives is lost before the MAC"},
         {".mac.rx-corrupt", true, "counting: the next frame a port receives has its middle byte changed"},
         {".mac.rx-truncate", true, "counting: the next frame a port receives is cut to half its length"},
+        {".mac.hash-passes", true, "non-zero: the MAC's multicast hash filter passes every multicast frame"},
+        {".mac.flush-keeps", true,
+         "non-zero: the receive FIFO's flush (second generation) keeps the short frames of the flushed kinds"},
+        {".mac.no-truncate", true, "non-zero: the receive FIFO's truncation (second generation) cuts no frame"},
+        {".rss.key-order", true,
+         "non-zero: the RSS hash unit takes the bytes of its key registers in the wrong order (least significant "
+         "first)"},
+        {".txarb.no-force-sync", true,
+         "non-zero: the synchronous transmit arbiter ignores force sync: waiting frames leave in the order the "
+         "queues took them"},
     };
     return names;
 }
