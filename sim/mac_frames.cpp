@@ -57,7 +57,7 @@ bool gmacInReset(const AdapterModel& m, unsigned port) {
 }
 
 struct PortSettings {
-    bool inReset, fifoLoop, macLoop, transmits, receives, noFcs, strip, large;
+    bool inReset, fifoLoop, macLoop, transmits, receives, noFcs, noPad, strip, large;
 };
 
 PortSettings settingsOf(const AdapterModel& m, unsigned port) {
@@ -83,6 +83,7 @@ PortSettings settingsOf(const AdapterModel& m, unsigned port) {
         s.transmits = gpc & (1u << 12);
         s.receives = gpc & (1u << 11);
         s.noFcs = gm16(m, port, 0x08) & (1u << 14);
+        s.noPad = gm16(m, port, 0x08) & (1u << 13);  // "Transmit Control": short frames leave as they are
         s.strip = gm16(m, port, 0x0C) & (1u << 13);
         s.large = gm16(m, port, 0x18) & (1u << 8);
     }
@@ -443,7 +444,7 @@ bool portTransmit(AdapterModel& m, unsigned port, TxQueue q, Frame&& f) {
         t.frame = std::move(f);
     } else {
         std::vector<uint8_t> wire = std::move(f.bytes);
-        if (!(f.txFlags & kTxNoPad) && wire.size() < 60) wire.resize(60, 0);
+        if (!(f.txFlags & kTxNoPad) && !s.noPad && wire.size() < 60) wire.resize(60, 0);
         if (!(f.txFlags & kTxNoFcs) && !s.noFcs) {
             uint32_t fcs = mac::crc32(wire.data(), wire.size());
             for (int i = 0; i < 4; ++i) wire.push_back(uint8_t(fcs >> (8 * i)));
