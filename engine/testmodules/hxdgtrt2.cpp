@@ -27,6 +27,7 @@ constexpr uint32_t kTruncOn = 0x08000000;         // "Rx GMAC FIFO Ctrl/T" bit 2
 constexpr uint32_t kKeep4Flag = 0x2000;           // ChipFlags word 1: received frames keep their FCS
 constexpr uint32_t kStatusBurst = 0x40000000;
 constexpr uint32_t kNoStatusSec = 3;
+constexpr int kStatusTimer = 4;
 constexpr uint32_t kMinRing = 128;
 constexpr uint32_t kPatternBytes = 1514;
 
@@ -58,18 +59,22 @@ int runPort(HxDgAdapterContext* ctx, int port, uint32_t ring, bool keep4, int po
         }
         HxDgLePutRxBuf(ctx, port, ctx->DmaArea, keep4 ? length + 4 : length, 0, 0);
         HxDgLePutTxPacket(ctx, port, 1, ctx->PatternArea, length, 0, 0, 0, 0, 0, 0);
-        uint32_t irq = kStatusBurst, hwe = 0;
-        HxDgWaitIrq(ctx, kNoStatusSec, &irq, &hwe);
-        if (irq & kStatusBurst) {
-            if (ctx->AdvancedPrint) HxDgPrint(ctx, "\nTimeout waiting for the status burst interrupt!\n");
-            trace(ctx, kNoStatus);
-            return kNoStatus;
+        // A burst that brings only the transmit indices is no answer yet:
+        // the frame's receive status may follow within the same 3 seconds.
+        int32_t got = -1;
+        HxDgTimer(ctx, kStatusTimer, kNoStatusSec);
+        while (got < 0) {
+            uint32_t irq = kStatusBurst, hwe = 0;
+            HxDgWaitIrq(ctx, 1, &irq, &hwe);
+            if (!(irq & kStatusBurst)) got = receivedLength(ctx);
+            if (got < 0 && HxDgTimer(ctx, kStatusTimer, 0)) {
+                if (ctx->AdvancedPrint) HxDgPrint(ctx, "\nTimeout waiting for the status burst interrupt!\n");
+                trace(ctx, kNoStatus);
+                return kNoStatus;
+            }
         }
         const uint32_t expected = length >= kCutLength ? kCutLength : keep4 ? length + 4 : length;
-        // A burst without a receive status brought no frame: judged as a
-        // frame of length 0, which no expected length matches.
-        const int32_t got = receivedLength(ctx);
-        const uint32_t received = got < 0 ? 0 : uint32_t(got);
+        const uint32_t received = uint32_t(got);
         if (ctx->AdvancedPrint) {
             HxDgPrint(ctx, "INFO: TruncThresh = 0d %d; TxSize = 0d %d \n", int(kThreshold), int(length));
             HxDgPrint(ctx, "INFO: Max Length is %d bytes \n", int(expected));
