@@ -84,6 +84,9 @@ RxFault takeRxFault(AdapterModel& m) {
     return RxFault::None;
 }
 
+// A gather that loses the frame's second buffer (its bytes never reach the frame).
+bool losesFragment(AdapterModel& m) { return !faultTableEmpty() && takeCountedFault(m.name + ".dma.frag-lost"); }
+
 }  // namespace
 
 // One frame: gathered, handed to the port, its descriptors given back. A
@@ -98,8 +101,14 @@ bool runTx(AdapterModel& m, unsigned slot) {
     if (!collect(m, slot, 0, &pieces, &next)) return false;
     Frame f;
     f.rxStatus = pieces.front().d.w[4];  // the MAC FIFO loop returns it
-    for (const Piece& p : pieces) {
+    const size_t lost = pieces.size() > 1 && losesFragment(m) ? 1 : pieces.size();
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& p = pieces[i];
         uint32_t len = p.d.w[0] & kDescLength;
+        if (i == lost) {
+            le::spendBusTime(m, len);
+            continue;
+        }
         size_t at = f.bytes.size();
         f.bytes.resize(at + len);
         if (!hostRead(m, slot, p.d.w[2], f.bytes.data() + at, len)) return false;

@@ -108,6 +108,9 @@ const std::vector<FaultName>& faultNames() {
         {".mac.rx-drop", true, "counting: the next frame a port receives is lost before the MAC"},
         {".mac.rx-corrupt", true, "counting: the next frame a port receives has its middle byte changed"},
         {".mac.rx-truncate", true, "counting: the next frame a port receives is cut to half its length"},
+        {".dma.frag-lost", true,
+         "counting: the transmit DMA (descriptors and list elements) loses the second buffer of the next frame "
+         "it gathers from more than one"},
     };
     return names;
 }
