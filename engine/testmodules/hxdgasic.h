@@ -45,6 +45,10 @@ int HxDgFragSendCheck(HxDgAdapterContext* ctx, int port, HxDgFrag* frags, uint32
 // request (may be null) goes unchanged with every descriptor.
 int HxDgFragSendDesc(HxDgAdapterContext* ctx, int port, const HxDgFrag* frags, uint32_t count, int direction,
                      uint32_t frame, const HxDgCsumReq* request);
+// The same with the receive side on `rxPort` (the other port when a cable
+// joins the two).
+int HxDgFragSendDescTo(HxDgAdapterContext* ctx, int txPort, int rxPort, const HxDgFrag* frags, uint32_t count,
+                       int direction, uint32_t frame, const HxDgCsumReq* request);
 // The same on list elements (the caller waits for the status); always 0.
 int HxDgFragSendLe(HxDgAdapterContext* ctx, int port, const HxDgFrag* frags, uint32_t count, int direction,
                    uint32_t frame);

@@ -112,19 +112,25 @@ int HxDgPollQueueEof(HxDgAdapterContext* ctx, int port, int queue) {
 
 int HxDgFragSendDesc(HxDgAdapterContext* ctx, int port, const HxDgFrag* frags, uint32_t count, int direction,
                      uint32_t frame, const HxDgCsumReq* request) {
-    const int fragQueue = direction == kHxDgFragRead ? HXDG_Q_XA : HXDG_Q_RX;
-    const int bufQueue = direction == kHxDgFragRead ? HXDG_Q_RX : HXDG_Q_XA;
+    return HxDgFragSendDescTo(ctx, port, port, frags, count, direction, frame, request);
+}
+
+int HxDgFragSendDescTo(HxDgAdapterContext* ctx, int txPort, int rxPort, const HxDgFrag* frags, uint32_t count,
+                       int direction, uint32_t frame, const HxDgCsumReq* request) {
+    const bool read = direction == kHxDgFragRead;
+    const int fragPort = read ? txPort : rxPort, fragQueue = read ? HXDG_Q_XA : HXDG_Q_RX;
+    const int bufPort = read ? rxPort : txPort, bufQueue = read ? HXDG_Q_RX : HXDG_Q_XA;
     const uint32_t total = frameTotal(frags, count, direction);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t control = count == 1 ? kCtrlSingle : i == 0 ? kCtrlFirst : i + 1 == count ? kCtrlLast : 0;
-        HxDgDescToBrd(ctx, port, fragQueue, 0, frags[i].buffer, frags[i].length, control, request);
+        HxDgDescToBrd(ctx, fragPort, fragQueue, 0, frags[i].buffer, frags[i].length, control, request);
     }
-    HxDgDescToBrd(ctx, port, bufQueue, 0, frame, total, kCtrlSingle, request);
-    if (ctx->IsXmac) macIsr(ctx, port);  // read to clear; the value is of no use here
-    HxWr32(ctx, findQueue(queueOffset(port, HXDG_Q_XA))->csr, kAckEof);
-    HxDgStartQueue(ctx, port, fragQueue);
-    HxDgStartQueue(ctx, port, bufQueue);
-    return HxDgWaitQueueEof(ctx, queueOffset(port, HXDG_Q_RX));
+    HxDgDescToBrd(ctx, bufPort, bufQueue, 0, frame, total, kCtrlSingle, request);
+    if (ctx->IsXmac) macIsr(ctx, txPort);  // read to clear; the value is of no use here
+    HxWr32(ctx, findQueue(queueOffset(txPort, HXDG_Q_XA))->csr, kAckEof);
+    HxDgStartQueue(ctx, fragPort, fragQueue);
+    HxDgStartQueue(ctx, bufPort, bufQueue);
+    return HxDgWaitQueueEof(ctx, queueOffset(rxPort, HXDG_Q_RX));
 }
 
 int HxDgFragSendLe(HxDgAdapterContext* ctx, int port, const HxDgFrag* frags, uint32_t count, int direction,
