@@ -118,9 +118,15 @@ TEST(TestTableAtLoad, OnlyTheBuiltBodiesFillTheirSlots) {
             if (n == l) return true;
         return false;
     };
+    // The fragment test and the checksum tests on descriptor rings.
+    auto frames = [](int n) {
+        for (int l : {5, 401, 402, 1604, 1605, 1704, 1705, 1802, 1803, 2104, 2105, 2204, 2205})
+            if (n == l) return true;
+        return false;
+    };
     auto built = [&](int n) {
         return n == 1901 || n == 801 || (n >= 1201 && n <= 1206) || n == 708 || n == 501 || n == 502 ||
-               (n >= 601 && n <= 605) || loopback(n);
+               (n >= 601 && n <= 605) || loopback(n) || frames(n);
     };
     for (int n = 0; n < 2300; ++n) EXPECT_EQ(HxDgTestSlotFilled(n), built(n)) << n;
 }
