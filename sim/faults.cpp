@@ -115,6 +115,11 @@ const std::vector<FaultName>& faultNames() {
         {".rss.key-order", true,
          "non-zero: the RSS hash unit takes the bytes of its key registers in the wrong order (least significant "
          "first)"},
+        {".dma.frag-lost", true,
+         "counting: the transmit DMA (descriptors and list elements) loses the second buffer of the next frame "
+         "it gathers from more than one"},
+        {".csum.tx-wrong", true, "counting: the transmit checksum unit writes the next sum with its lowest bit wrong"},
+        {".csum.rx-off-by-one", true, "counting: the receive checksum unit reports the next frame's first sum one too high"},
     };
     return names;
 }

@@ -10,6 +10,14 @@ struct HxDgAdapterContext;
 int HxDgFlushTest(HxDgAdapterContext* ctx);     // hxdgflus.cpp: 0, 860, 861
 int HxDgRssHashTest(HxDgAdapterContext* ctx);   // hxdgrss.cpp: 0, 161, 625
 int HxDgTruncateTest(HxDgAdapterContext* ctx);  // hxdgtrt2.cpp: 0, 630, 631
+int HxDgMulticastTest(HxDgAdapterContext* ctx); // hxdgmcst.cpp: 0, 1 (LoopPort), 620, 621
+int HxDgRateCtrlTest(HxDgAdapterContext* ctx);  // hxdgrate.cpp: 0, 395-409
+
+// hxdgmcst.cpp: the filter bit of a 6-byte address (XMAC, GMAC), and whether
+// the port's queue (0 receive, 1 transmit) finished a frame.
+uint32_t HxDgMcstHashXm(const uint8_t* address);
+uint32_t HxDgMcstHashGm(const uint8_t* address);
+int HxDgMcstQueueDone(HxDgAdapterContext* ctx, int port, int queue);
 
 // hxdgrss.cpp: the frame headers of the RSS test, written at `at`; each
 // returns its length.

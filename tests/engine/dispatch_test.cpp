@@ -119,9 +119,22 @@ TEST(TestTableAtLoad, OnlyTheBuiltBodiesFillTheirSlots) {
             if (n == l) return true;
         return false;
     };
+    // The fragment test and the checksum tests on descriptor rings.
+    auto frames = [](int n) {
+        for (int l : {5, 401, 402, 1604, 1605, 1704, 1705, 1802, 1803, 2104, 2105, 2204, 2205})
+            if (n == l) return true;
+        return false;
+    };
+    // The multicast hash filter test and its loop slots.
+    auto multicast = [](int n) {
+        for (int l : {1301, 1302, 1606, 1706, 1804, 2106, 2206})
+            if (n == l) return true;
+        return false;
+    };
     auto built = [&](int n) {
         return n == 1901 || n == 801 || (n >= 1201 && n <= 1206) || n == 708 || n == 501 || n == 502 ||
-               (n >= 601 && n <= 605) || (n >= 2001 && n <= 2003) || loopback(n);
+               (n >= 601 && n <= 605) || (n >= 2001 && n <= 2003) || loopback(n) || frames(n) ||
+               multicast(n);
     };
     for (int n = 0; n < 2300; ++n) EXPECT_EQ(HxDgTestSlotFilled(n), built(n)) << n;
 }

@@ -1,4 +1,5 @@
-// The frame-feature tests (flush 2001, RSS hash 2002, truncation 2003) on a
+// The frame-feature tests (flush 2001, RSS hash 2002, truncation 2003, the
+// multicast hash filter 1301/1302 and its loop slots) on a
 // board of each family, through the test table: a healthy board passes, a
 // family without the unit skips with a pass, and each unit's fault gives the
 // test's own number.
@@ -32,7 +33,9 @@ struct FeatureCase {
     const char* fault;  // without the adapter's name; null: healthy
     int64_t value;
     int result;
-    const char* skipText;  // printed by a family without the unit, else null
+    // Printed by a family without the unit, by a healthy run or with the
+    // fault; null: nothing looked for.
+    const char* skipText;
 };
 void PrintTo(const FeatureCase& c, std::ostream* os) { *os << c.what; }
 
@@ -79,7 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
         FeatureCase{"rss on an xmac skips", 2, 2002, nullptr, 0, 0, "RSS Hash test ...skipped"},
         FeatureCase{"truncate healthy", 4, 2003, nullptr, 0, 0, nullptr},
         FeatureCase{"truncation that does not cut", 4, 2003, ".mac.no-truncate", 1, 630, nullptr},
-        FeatureCase{"truncate on a gmac skips", 3, 2003, nullptr, 0, 0, "skipped (feature not supported"}),
+        FeatureCase{"truncate on a gmac skips", 3, 2003, nullptr, 0, 0, "skipped (feature not supported"},
+        FeatureCase{"multicast xmac healthy", 2, 1301, nullptr, 0, 0, " o.k."},
+        FeatureCase{"multicast xmac filter passes all", 2, 1301, ".mac.hash-passes", 1, 620, "Wrong frame, Da:"},
+        FeatureCase{"multicast gmac healthy", 3, 1301, nullptr, 0, 0, " o.k."},
+        FeatureCase{"multicast gmac filter passes all", 3, 1301, ".mac.hash-passes", 1, 620, "Wrong frame, Da:"},
+        FeatureCase{"multicast list elements healthy", 4, 1302, nullptr, 0, 0, " o.k."},
+        FeatureCase{"multicast list elements filter passes all", 4, 1302, ".mac.hash-passes", 1, 621, nullptr},
+        FeatureCase{"multicast in loop mode 5 skips", 2, 1804, nullptr, 0, 0, "skipped (not supported LoopMode 5)"}),
     [](const ::testing::TestParamInfo<FeatureCase>& i) {
         std::string n;
         for (const char* p = i.param.what; *p; ++p) n += isalnum(uint8_t(*p)) ? *p : '_';
