@@ -80,6 +80,7 @@ inline constexpr Group kGmac2Groups[] = {
     {"Transmit RAM buffer", kRamBufferRows, countOf(kRamBufferRows), kRamBufferBlock + kTxQueues, 4, kQueueStride,
      kGmac2RamAddressBits},
     {"Link", kGmacPortRows, countOf(kGmacPortRows), 0x0F00, 2, 0x80, ~0u},
+    {"Transmit arbiter", kTxArbiterRows, countOf(kTxArbiterRows), 0x200, 2, 0x80, ~0u},
     {"Rx GMAC FIFO", kGmac2RxFifoRows, countOf(kGmac2RxFifoRows), 0x0C48, 2, 0x80, ~0u},
     {"GMAC", kGmacMacRows, countOf(kGmacMacRows), kGmacPortBlock, 2, kMacBlockStride, ~0u},
     {"GMAC counters A", kGmacCounterRows, countOf(kGmacCounterRows), kGmacPortBlock + kGmacCounterBase, 44, 8, ~0u},

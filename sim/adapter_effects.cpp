@@ -369,7 +369,7 @@ const PartlyModelled kPartlyModelled[] = {
     {"Time Stamp Timer Ctrl", "the overflow interrupt of the descriptor-ring chips"},
     {"Link Control", "link reset of the MAC and PHY"},
     {"ASF firmware command", "the ASF firmware's commands"},
-    {"Trans arb int Timer Init", "the synchronous transmit arbiter (also its other registers)"},
+    {"Trans arb int Timer Init", "the synchronous queue's rate control (also the limit and the status)"},
     {"Blink Src Count Init", "the LED blink counter (also its value, control and status)"},
     {"MAC arb TO ini r1", "the MAC arbiter (also its other time-out and recovery registers)"},
     {"Pack arb TO ini r1", "the packet arbiter (also its other time-outs and its control)"},
@@ -392,6 +392,7 @@ void bindRegister(Reg& r) {
     bindLeRegister(r);
     bindDescRegister(r);
     bindMacRegister(r);
+    bindTxArbRegister(r);
     // Reads that only look: the stored bits, the latched sources.
     r.readOnlyLooks = r.read == readStored || r.read == readIrqSource || r.read == readHwErrSource;
 }

@@ -17,7 +17,10 @@ namespace {
 // A frame never spans more descriptors than this (the longest ring the
 // engine builds); a chain that does is a ring the host built wrong.
 constexpr unsigned kMaxChain = 2048;
-constexpr uint32_t kHostBits = 0x1FFF0000 & ~kDescStatusValid;  // control bits 24-28 and the opcode
+// Control bits 26-28 and the opcode stay as the host wrote them; bit 24
+// (time stamp valid) and 25 (receive status valid) are the engine's.
+constexpr uint32_t kDescTimeStampValid = 1u << 24;
+constexpr uint32_t kHostBits = 0x1FFF0000 & ~(kDescStatusValid | kDescTimeStampValid);
 
 struct Piece {
     uint32_t phys;  // the descriptor
@@ -191,7 +194,7 @@ bool runRx(AdapterModel& m, unsigned slot) {
         }
         if (last && !writeRxChecksums(m, slot, pieces.front().d, pieces[i].phys, frame.bytes)) return false;
         uint32_t control = (d.w[0] & kHostBits) | n | (i == 0 ? kDescStartOfFrame : 0);
-        if (last) control |= kDescEndOfFrame | kDescStatusValid;
+        if (last) control |= kDescEndOfFrame | kDescStatusValid | (frame.stamped ? kDescTimeStampValid : 0);
         if (!complete(m, slot, pieces[i].phys, control, last ? &frame : nullptr)) return false;
         if (last) raiseEof(m, slot, control);
     }

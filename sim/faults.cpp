@@ -115,6 +115,9 @@ const std::vector<FaultName>& faultNames() {
         {".rss.key-order", true,
          "non-zero: the RSS hash unit takes the bytes of its key registers in the wrong order (least significant "
          "first)"},
+        {".txarb.no-force-sync", true,
+         "non-zero: the synchronous transmit arbiter ignores force sync: waiting frames leave in the order the "
+         "queues took them"},
         {".dma.frag-lost", true,
          "counting: the transmit DMA (descriptors and list elements) loses the second buffer of the next frame "
          "it gathers from more than one"},

@@ -352,6 +352,12 @@ void receiveFromWire(AdapterModel& m, unsigned port, std::vector<uint8_t>&& wire
         auto& c = p.xmLive;
         bool error = fcsBad || tooShort || tooLong;
         f.rxStatus = (len & 0x3FFF) << 18 | (error ? 0x2 : 0);
+        // "Mode" bit 19: the XMAC stamps each frame with its core-clock count.
+        if (xm32(m, port, 0x124) & (1u << 19)) {
+            const uint64_t ns = m.mac.deliveryNs ? m.mac.deliveryNs : plat::clockPeekNs();
+            f.timeStamp = uint32_t(ns * m.personality().hostClockMhz / 1000);
+            f.stamped = true;
+        }
         if (fcsBad) xmCount(m, port, kXmRxFcsError);
         if (tooShort) xmCount(m, port, fcsBad ? kXmRxShortEvent : kXmRxRunt);
         if (tooLong) xmCount(m, port, kXmRxTooLong);
@@ -376,6 +382,7 @@ void receiveFromWire(AdapterModel& m, unsigned port, std::vector<uint8_t>&& wire
             gmCount(m, port, kGmRx64 + sizeBin(wireLen));
         }
         f.timeStamp = m.mac.deliveryNs ? timeStampAt(m, m.mac.deliveryNs) : timeStampNow(m);
+        f.stamped = true;
         // The second generation's receive FIFO: short frames of the flushed
         // kinds go no further, long ones may be cut.
         if (rxf::flushes(m, port, f.rxStatus, wireLen)) return;
@@ -402,7 +409,10 @@ void sendDue(AdapterModel& m, unsigned port, uint64_t nowNs) {
         switch (t.route) {
         case Route::FifoLoop:
             if (survives(m, port, t.frame.bytes)) {
-                if (!isXmac(m)) t.frame.timeStamp = timeStampAt(m, t.doneNs);
+                if (!isXmac(m)) {
+                    t.frame.timeStamp = timeStampAt(m, t.doneNs);
+                    t.frame.stamped = true;
+                }
                 enqueue(m, port, std::move(t.frame));
             }
             break;
@@ -418,6 +428,16 @@ void sendDue(AdapterModel& m, unsigned port, uint64_t nowNs) {
         }
         m.mac.deliveryNs = 0;
     }
+}
+
+void schedule(AdapterModel& m, unsigned port, TxFrame&& t) {
+    MacPort& p = m.mac.ports[port];
+    const uint64_t now = plat::clockPeekNs();
+    p.lineFreeNs = std::max(p.lineFreeNs, now) + lineTimeNs(m, port, t.route, t.frame.bytes.size());
+    t.doneNs = p.lineFreeNs;
+    p.txQueue.push_back(std::move(t));
+    m.mac.framesInFlight(1);
+    m.stir();  // a frame on its way: the horizon comes nearer
 }
 
 }  // namespace mac
@@ -457,13 +477,12 @@ bool portTransmit(AdapterModel& m, unsigned port, TxQueue q, Frame&& f) {
                                      : Route::Line;
         t.frame.bytes = std::move(wire);
     }
-    const uint64_t now = plat::clockPeekNs();
-    p.lineFreeNs = std::max(p.lineFreeNs, now) + mac::lineTimeNs(m, port, t.route, t.frame.bytes.size());
-    t.doneNs = p.lineFreeNs;
     used += t.cost;
-    p.txQueue.push_back(std::move(t));
-    m.mac.framesInFlight(1);
-    m.stir();  // a frame on its way: the horizon comes nearer
+    if (p.arbStopped) {
+        p.arbHeld.push_back(std::move(t));  // waits in buffer RAM for the arbiter
+        return true;
+    }
+    mac::schedule(m, port, std::move(t));
     return true;
 }
 

@@ -26,3 +26,14 @@ uint32_t HxDgRssIpHeader(HxDgAdapterContext* ctx, uint32_t payload, uint32_t opt
                          const uint8_t* source, const uint8_t* destination, uint8_t* at);
 uint32_t HxDgRssTcpHeader(HxDgAdapterContext* ctx, uint32_t options, uint16_t sourcePort, uint16_t destinationPort,
                           const uint8_t* source, const uint8_t* destination, uint8_t* at);
+
+// hxdgrate.cpp: a mode row {mode id (1-3), sync mode for HxGeCfgSync,
+// interval, limit count, sync frames, async frames}; the frames of both
+// queues sent with the arbiter stopped (1: the 3 seconds passed), and the
+// order they come back in checked against the row (0 or 395-409).
+struct HxDgRateMode {
+    uint32_t Mode, SyncMode, Interval, Limit, SyncFrames, AsyncFrames;
+};
+int HxDgRateSend(HxDgAdapterContext* ctx, int port, const HxDgRateMode* row, uint8_t* sync, uint8_t* async,
+                 uint32_t length);
+int HxDgRateCheck(HxDgAdapterContext* ctx, int port, const HxDgRateMode* row, uint32_t length);

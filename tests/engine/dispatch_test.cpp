@@ -132,7 +132,7 @@ TEST(TestTableAtLoad, OnlyTheBuiltBodiesFillTheirSlots) {
         return false;
     };
     auto built = [&](int n) {
-        return n == 1901 || n == 801 || (n >= 1201 && n <= 1206) || n == 708 || n == 501 || n == 502 ||
+        return n == 1901 || n == 801 || n == 4 || (n >= 1201 && n <= 1206) || n == 708 || n == 501 || n == 502 ||
                (n >= 601 && n <= 605) || (n >= 2001 && n <= 2003) || loopback(n) || frames(n) ||
                multicast(n);
     };

@@ -3,6 +3,7 @@
 // board of each family, through the test table: a healthy board passes, a
 // family without the unit skips with a pass, and each unit's fault gives the
 // test's own number.
+#include <cstring>
 #include <string>
 
 #include "engine/frame/hxdgpara.h"
@@ -16,10 +17,17 @@ namespace {
 
 // Device 2: XMAC (descriptor rings); 3: GMAC 0xB1 (descriptor rings); 4:
 // 0xB3 (list elements), two ports on wrap plugs.
+// The XMAC and the 0xB3 in revisions with a synchronous queue the rate
+// control test runs on (PCI revision 0x12, chip revision 1).
 std::string machine() {
-    return machinejson::machine({{"xi", 2, "0x0A", "xmac-internal", {"wrap", "wrap"}},
-                                 {"g1", 3, "0xB1", "gm-copper", {"wrap"}},
-                                 {"b3", 4, "0xB3", "gm-copper", {"wrap", "wrap"}}});
+    std::string json = machinejson::machine({{"xi", 2, "0x0A", "xmac-internal", {"wrap", "wrap"}},
+                                             {"g1", 3, "0xB1", "gm-copper", {"wrap"}},
+                                             {"b3", 4, "0xB3", "gm-copper", {"wrap", "wrap"}}});
+    for (const char* chip : {"\"chip\": \"0x0A\",", "\"chip\": \"0xB3\","}) {
+        const size_t at = json.find(chip) + std::strlen(chip);
+        json.insert(at, " \"revision\": \"0x12\", \"chipRev\": 1,");
+    }
+    return json;
 }
 const char* adapterAt(uint32_t device) {
     static const char* const names[] = {"xi", "g1", "b3"};
@@ -89,6 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
         FeatureCase{"multicast gmac filter passes all", 3, 1301, ".mac.hash-passes", 1, 620, "Wrong frame, Da:"},
         FeatureCase{"multicast list elements healthy", 4, 1302, nullptr, 0, 0, " o.k."},
         FeatureCase{"multicast list elements filter passes all", 4, 1302, ".mac.hash-passes", 1, 621, nullptr},
+        FeatureCase{"rate control xmac healthy", 2, 4, nullptr, 0, 0, " o.k."},
+        FeatureCase{"rate control xmac arbiter breaks the order", 2, 4, ".txarb.no-force-sync", 1, 408, nullptr},
+        FeatureCase{"rate control gmac healthy", 3, 4, nullptr, 0, 0, " o.k."},
+        FeatureCase{"rate control gmac arbiter breaks the order", 3, 4, ".txarb.no-force-sync", 1, 408, nullptr},
+        FeatureCase{"rate control list elements healthy", 4, 4, nullptr, 0, 0, " o.k."},
+        FeatureCase{"rate control list elements arbiter breaks the order", 4, 4, ".txarb.no-force-sync", 1, 408,
+                    nullptr},
         FeatureCase{"multicast in loop mode 5 skips", 2, 1804, nullptr, 0, 0, "skipped (not supported LoopMode 5)"}),
     [](const ::testing::TestParamInfo<FeatureCase>& i) {
         std::string n;
