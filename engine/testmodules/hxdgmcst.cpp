@@ -262,6 +262,9 @@ int HxDgMulticastTest(HxDgAdapterContext* ctx) {
     if (loopPort == 3) loopPort = 2;
     HxDgInitIo(ctx);
     const int ports = int(ctx->NumPorts);
+    // A port the adapter does not have counts as all its ports: port B of a
+    // one-port adapter has no queues to start.
+    if (loopPort >= ports) loopPort = 2;
     const int first = loopPort == 2 ? 0 : loopPort;
     const int last = loopPort == 2 ? ports - 1 : loopPort;
     int32_t mode = int32_t(HxDgParaGet("LoopMode"));
