@@ -193,10 +193,27 @@ inline constexpr Row kGmacPortRows[] = {
 
 // A port's receive and transmit GMAC FIFOs (GMAC and second-generation
 // chips), in quad words of the FIFO; levels and frame counters are the FIFO's.
-inline constexpr Row kGmac2RxFifoRows[] = {
+inline constexpr Row kGmacRxFifoRows[] = {
     {0x00, 4, 0, 0x0000007F, Kind::Plain, "Rx GMAC FIFO End Address"},
     {0x04, 4, 0, 0x0000007F, Kind::Plain, "Rx GMAC FIFO Almost Full"},
     {0x08, 4, 0, 0x0000FFFF, Kind::Plain, "Rx GMAC FIFO Control/Test", 0x0000FFFF},
+    {0x0C, 4, 0, 0x0001FFFF, Kind::Plain, "Rx GMAC FIFO Flush Mask"},
+    {0x10, 4, 0, 0x0000001F, Kind::Plain, "Rx GMAC FIFO Flush Threshold"},
+    {0x14, 4, 0, 0x000001FF, Kind::Plain, "Rx GMAC FIFO Truncation Threshold"},
+    {0x20, 4, 0, 0x0000007F, Kind::Plain, "Rx GMAC FIFO Write Pointer"},
+    {0x28, 4, 0, 0, Kind::ReadOnly, "Rx GMAC FIFO Write Level"},
+    {0x30, 4, 0, 0x0000007F, Kind::Plain, "Rx GMAC FIFO Read Pointer"},
+    {0x18, 4, 0, 0x000001FF, Kind::Plain, "Rx GMAC FIFO Lower Pause Threshold"},
+    {0x1C, 4, 0, 0x000001FF, Kind::Plain, "Rx GMAC FIFO Upper Pause Threshold"},
+    {0x38, 4, 0, 0, Kind::ReadOnly, "Rx GMAC FIFO Read Level"},
+    {0x3C, 4, 0, 0, Kind::ReadOnly, "Rx GMAC FIFO Frame Counter"},
+};
+inline constexpr Row kGmac2RxFifoRows[] = {
+    {0x00, 4, 0, 0x0000007F, Kind::Plain, "Rx GMAC FIFO End Address"},
+    {0x04, 4, 0, 0x0000007F, Kind::Plain, "Rx GMAC FIFO Almost Full"},
+    // The second generation switches flush (bits 6/7) and truncation (24/25,
+    // 26/27) by set/clear pairs (sim/rxfeatures.h).
+    {0x08, 4, 0x00000040, 0x0F0000C0, Kind::SetClear, "Rx GMAC FIFO Control/Test", 0x0000FFFF},
     {0x0C, 4, 0, 0x0001FFFF, Kind::Plain, "Rx GMAC FIFO Flush Mask"},
     {0x10, 4, 0, 0x0000001F, Kind::Plain, "Rx GMAC FIFO Flush Threshold"},
     {0x14, 4, 0, 0x000001FF, Kind::Plain, "Rx GMAC FIFO Truncation Threshold"},

@@ -26,7 +26,7 @@ inline constexpr Group kGmacOwnGroups[] = {
      kGmacRamAddressBits},
     {"Transmit RAM buffer", kRamBufferRows, countOf(kRamBufferRows), kRamBufferBlock + kTxQueues, 4, kQueueStride,
      kGmacRamAddressBits},
-    {"Receive GMAC FIFO", kGmac2RxFifoRows, countOf(kGmac2RxFifoRows), 0x0C40, 2, 0x80, ~0u},
+    {"Receive GMAC FIFO", kGmacRxFifoRows, countOf(kGmacRxFifoRows), 0x0C40, 2, 0x80, ~0u},
     {"Transmit GMAC FIFO", kGmac2TxFifoRows, countOf(kGmac2TxFifoRows), 0x0D40, 2, 0x80, ~0u},
     {"Link", kGmacPortRows, countOf(kGmacPortRows), 0x0F00, 2, 0x80, ~0u},
     {"GMAC", kGmacMacRows, countOf(kGmacMacRows), kGmacPortBlock, 2, kMacBlockStride, ~0u},

@@ -276,6 +276,7 @@ void writeRingBmu(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
 constexpr uint32_t kLeStart = 1u << 8, kLeStop = 1u << 9, kLeIdle = 1u << 31;
 
 constexpr uint32_t kLeAckIrq = 1u << 10;
+constexpr uint32_t kLeRssOn = 1u << 15, kLeRssOff = 1u << 14;
 
 unsigned leSlotOf(const Reg& r) { return ((r.offset - regmap::kQueueBlock) / regmap::kQueueStride) % 8; }
 
@@ -289,6 +290,10 @@ void writeLeBmu(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
     QueueState& q = queueOf(m, r);
     writePlain(m, r, v, lanes);
     if (v & lanes & kLeAckIrq) m.s.irqSource &= ~kIrqLeQueue[leSlotOf(r)];
+    // Receive queues (slots 0 and 1): bits 15/14 switch the hash unit on and off.
+    const unsigned slot = leSlotOf(r);
+    if (slot < 2 && (v & lanes & kLeRssOn)) m.le.s.rssOn[slot] = true;
+    if (slot < 2 && (v & lanes & kLeRssOff)) m.le.s.rssOn[slot] = false;
     m.le.wake(leSlotOf(r));
     if (v & lanes & kLeStart) q.running = true;
     if (v & lanes & kLeStop) q.stopPending = m.s.stopsPending = true;
@@ -437,7 +442,7 @@ const PartlyModelled kPartlyModelled[] = {
     {"Time Stamp Timer Ctrl", "the overflow interrupt of the descriptor-ring chips"},
     {"Link Control", "link reset of the MAC and PHY"},
     {"ASF firmware command", "the ASF firmware's commands"},
-    {"Trans arb int Timer Init", "the synchronous transmit arbiter (also its other registers)"},
+    {"Trans arb int Timer Init", "the synchronous queue's rate control (also the limit and the status)"},
     {"Blink Src Count Init", "the LED blink counter (also its value, control and status)"},
     {"MAC arb TO ini r1", "the MAC arbiter (also its other time-out and recovery registers)"},
     {"Pack arb TO ini r1", "the packet arbiter (also its other time-outs and its control)"},
@@ -460,6 +465,7 @@ void bindRegister(Reg& r) {
     bindLeRegister(r);
     bindDescRegister(r);
     bindMacRegister(r);
+    bindTxArbRegister(r);
     // Reads that only look: the stored bits, the latched sources.
     r.readOnlyLooks = r.read == readStored || r.read == readIrqSource || r.read == readHwErrSource;
 }

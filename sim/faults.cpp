@@ -150,6 +150,21 @@ const std::vector<FaultName>& faultNames() {
          "counting: the repeater far end's line goes dark for 0.5 s with the next frame, then comes back"},
         {".rep.false-carrier", true,
          "counting: the repeater far end puts a carrier that starts no frame on the line after the next frame"},
+        {".mac.hash-passes", true, "non-zero: the MAC's multicast hash filter passes every multicast frame"},
+        {".mac.flush-keeps", true,
+         "non-zero: the receive FIFO's flush (second generation) keeps the short frames of the flushed kinds"},
+        {".mac.no-truncate", true, "non-zero: the receive FIFO's truncation (second generation) cuts no frame"},
+        {".rss.key-order", true,
+         "non-zero: the RSS hash unit takes the bytes of its key registers in the wrong order (least significant "
+         "first)"},
+        {".txarb.no-force-sync", true,
+         "non-zero: the synchronous transmit arbiter ignores force sync: waiting frames leave in the order the "
+         "queues took them"},
+        {".dma.frag-lost", true,
+         "counting: the transmit DMA (descriptors and list elements) loses the second buffer of the next frame "
+         "it gathers from more than one"},
+        {".csum.tx-wrong", true, "counting: the transmit checksum unit writes the next sum with its lowest bit wrong"},
+        {".csum.rx-off-by-one", true, "counting: the receive checksum unit reports the next frame's first sum one too high"},
     };
     return names;
 }

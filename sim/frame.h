@@ -32,6 +32,10 @@ struct Frame {
     // (On transmit the descriptor engine puts its first descriptor's status
     // word here; the MAC FIFO loop returns it as the receive status.)
     uint32_t timeStamp = 0;  // time-stamp timer value at the frame's end
+    // The MAC stamped the frame (the GMAC every frame, with the timer's value
+    // even while it stands; the XMAC while "Mode" bit 19 is set): the
+    // receive descriptor shows it in control bit 24.
+    bool stamped = false;
 };
 
 // Transmit options the DMA engines pass from the descriptor or list element.

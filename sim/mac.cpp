@@ -63,6 +63,8 @@ void MacModel::chipReset(AdapterModel&) {
         framesInFlight(-int(p.txQueue.size()));
         p.txQueue.clear();
         p.txUsed = {};
+        p.arbHeld.clear();
+        p.arbStopped = p.forceSync = false;
         for (unsigned i = 0; i < kXmCounters; ++i) p.xmCleared[i] += p.xmLive[i];
         for (unsigned i = 0; i < kGmCounters; ++i) p.gmCleared[i] += p.gmCount[i];
         p.xmLive.fill(0);

@@ -53,6 +53,12 @@ struct MacPort {
     // (synchronous, asynchronous); the line is busy until `lineFreeNs`.
     std::deque<TxFrame> txQueue;
     std::array<uint32_t, 2> txUsed{};
+    // The synchronous transmit arbiter ("Trans arb Control", sim/txarb.cpp):
+    // while it is stopped the frames the queues take wait here, in the order
+    // taken, holding their RAM; when it starts they leave, with force sync
+    // the synchronous queue's frames before the asynchronous ones.
+    bool arbStopped = false, forceSync = false;
+    std::deque<TxFrame> arbHeld;
     uint64_t lineFreeNs = 0;
     std::array<uint32_t, kXmCounters> xmLive{};  // XMAC: counting; the registers show a snapshot
     std::array<uint32_t, kGmCounters> gmCount{};
@@ -165,6 +171,8 @@ private:
 
 // Gives the MAC's and PHY's registers their functions (by name).
 void bindMacRegister(Reg& r);
+// The synchronous transmit arbiter's control register (sim/txarb.cpp).
+void bindTxArbRegister(Reg& r);
 
 namespace mac {
 
@@ -172,6 +180,9 @@ namespace mac {
 // A frame as it comes off the wire (destination first, FCS last) reaches the
 // port's receiver.
 void receiveFromWire(AdapterModel& m, unsigned port, std::vector<uint8_t>&& wire);
+// Puts a frame the MAC took (its RAM already counted) on the line: it
+// leaves one line time after the frame before it.
+void schedule(AdapterModel& m, unsigned port, TxFrame&& t);
 // Sends the frames of the port whose line time has passed by `nowUs`.
 void sendDue(AdapterModel& m, unsigned port, uint64_t nowNs);
 // The repeating transmitters: starts or stops them as their registers say,
@@ -182,6 +193,9 @@ uint64_t repeatNextNs(const AdapterModel& m, unsigned port);
 bool phyHeld(const AdapterModel& m, unsigned port);
 // CRC-32 as the FCS carries it (reflected, final complement).
 uint32_t crc32(const uint8_t* data, size_t n);
+// The bit of the 64-bit multicast hash registers an address selects.
+unsigned xmacHashIndex(const uint8_t* address);
+unsigned gmacHashIndex(const uint8_t* address);
 
 // The 64 XMAC counter numbers in register order; kXmCounter* index them.
 enum XmCounter : unsigned {

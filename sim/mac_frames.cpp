@@ -9,6 +9,7 @@
 #include "sim/adapter.h"
 #include "sim/faults.h"
 #include "sim/mac.h"
+#include "sim/rxfeatures.h"
 #include "sim/wire.h"
 
 namespace sim {
@@ -56,7 +57,7 @@ bool gmacInReset(const AdapterModel& m, unsigned port) {
 }
 
 struct PortSettings {
-    bool inReset, fifoLoop, macLoop, transmits, receives, noFcs, strip, large;
+    bool inReset, fifoLoop, macLoop, transmits, receives, noFcs, noPad, strip, large;
 };
 
 PortSettings settingsOf(const AdapterModel& m, unsigned port) {
@@ -82,6 +83,7 @@ PortSettings settingsOf(const AdapterModel& m, unsigned port) {
         s.transmits = gpc & (1u << 12);
         s.receives = gpc & (1u << 11);
         s.noFcs = gm16(m, port, 0x08) & (1u << 14);
+        s.noPad = gm16(m, port, 0x08) & (1u << 13);  // "Transmit Control": short frames leave as they are
         s.strip = gm16(m, port, 0x0C) & (1u << 13);
         s.large = gm16(m, port, 0x18) & (1u << 8);
     }
@@ -114,6 +116,8 @@ unsigned gmacHashBit(const uint8_t* d) {
     return n;
 }
 bool hashHit(uint64_t hash, unsigned bit) { return (hash >> bit) & 1; }
+// The broken filter of the hash fault lets every multicast frame through.
+bool hashPassesAll(const AdapterModel& m) { return !faultTableEmpty() && fault(m.name + ".mac.hash-passes") != 0; }
 
 bool xmacAccepts(const AdapterModel& m, unsigned port, const uint8_t* d) {
     uint32_t mode = xm32(m, port, 0x124);
@@ -127,7 +131,7 @@ bool xmacAccepts(const AdapterModel& m, unsigned port, const uint8_t* d) {
     }
     if (isMulticast(d) && (mode & (1u << 15))) {
         uint64_t hash = uint64_t(xm32(m, port, 0x110)) | uint64_t(xm32(m, port, 0x114)) << 32;
-        return hashHit(hash, xmacHashBit(d));
+        return hashHit(hash, xmacHashBit(d)) || hashPassesAll(m);
     }
     return false;
 }
@@ -139,7 +143,7 @@ bool gmacAccepts(const AdapterModel& m, unsigned port, const uint8_t* d) {
         if (!(rx & (1u << 14))) return true;
         uint64_t hash = 0;
         for (unsigned i = 0; i < 4; ++i) hash |= uint64_t(gm16(m, port, 0x34 + 4 * i)) << (16 * i);
-        return hashHit(hash, gmacHashBit(d));
+        return hashHit(hash, gmacHashBit(d)) || hashPassesAll(m);
     }
     if (!(rx & (1u << 15))) return true;
     return matchWords(d, gm16(m, port, 0x1C), gm16(m, port, 0x20), gm16(m, port, 0x24)) ||
@@ -359,6 +363,9 @@ void sendPause(AdapterModel& m, unsigned port) {
 
 }  // namespace
 
+unsigned xmacHashIndex(const uint8_t* address) { return xmacHashBit(address); }
+unsigned gmacHashIndex(const uint8_t* address) { return gmacHashBit(address); }
+
 // The chip holds the PHY in reset: the GMAC's PHY control and link control,
 // the XMAC's own reset for its internal PHY.
 bool phyHeld(const AdapterModel& m, unsigned port) {
@@ -427,6 +434,12 @@ void receiveFromWire(AdapterModel& m, unsigned port, std::vector<uint8_t>&& wire
         auto& c = p.xmLive;
         bool error = fcsBad || tooShort || tooLong;
         f.rxStatus = (len & 0x3FFF) << 18 | (error ? 0x2 : 0);
+        // "Mode" bit 19: the XMAC stamps each frame with its core-clock count.
+        if (xm32(m, port, 0x124) & (1u << 19)) {
+            const uint64_t ns = m.mac.deliveryNs ? m.mac.deliveryNs : plat::clockPeekNs();
+            f.timeStamp = uint32_t(ns * m.personality().hostClockMhz / 1000);
+            f.stamped = true;
+        }
         if (fcsBad) xmCount(m, port, kXmRxFcsError);
         if (tooShort) xmCount(m, port, fcsBad ? kXmRxShortEvent : kXmRxRunt);
         if (tooLong) xmCount(m, port, kXmRxTooLong);
@@ -440,7 +453,8 @@ void receiveFromWire(AdapterModel& m, unsigned port, std::vector<uint8_t>&& wire
         auto& c = p.gmCount;
         bool error = fcsBad || tooShort || tooLong;
         f.rxStatus = len << 16 | (bcast ? 0x200 : 0) | (mcast ? 0x400 : 0) | (fcsBad ? 0x2 : 0) |
-                     (tooShort ? 0x8 : 0) | (tooLong ? 0x10 : 0) | (error ? 0 : 0x100);
+                     (tooShort ? 0x8 : 0) | (tooLong ? 0x10 : 0) | (error ? 0 : 0x100) |
+                     rxf::kindBits(f.bytes.data(), f.bytes.size());
         if (fcsBad) gmCount(m, port, tooShort ? kGmRxShortFcs : kGmRxFcsError);
         if (tooShort && !fcsBad) gmCount(m, port, kGmRxShort);
         if (tooLong) gmCount(m, port, kGmRxTooLong);
@@ -450,6 +464,11 @@ void receiveFromWire(AdapterModel& m, unsigned port, std::vector<uint8_t>&& wire
             gmCount(m, port, kGmRx64 + sizeBin(wireLen));
         }
         f.timeStamp = m.mac.deliveryNs ? timeStampAt(m, m.mac.deliveryNs) : timeStampNow(m);
+        f.stamped = true;
+        // The second generation's receive FIFO: short frames of the flushed
+        // kinds go no further, long ones may be cut.
+        if (rxf::flushes(m, port, f.rxStatus, wireLen)) return;
+        rxf::truncate(m, port, f);
     }
     enqueue(m, port, std::move(f));
 }
@@ -472,7 +491,10 @@ void sendDue(AdapterModel& m, unsigned port, uint64_t nowNs) {
         switch (t.route) {
         case Route::FifoLoop:
             if (survives(m, port, t.frame.bytes)) {
-                if (!isXmac(m)) t.frame.timeStamp = timeStampAt(m, t.doneNs);
+                if (!isXmac(m)) {
+                    t.frame.timeStamp = timeStampAt(m, t.doneNs);
+                    t.frame.stamped = true;
+                }
                 enqueue(m, port, std::move(t.frame));
             }
             break;
@@ -557,6 +579,17 @@ uint64_t repeatNextNs(const AdapterModel& m, unsigned port) {
     return std::max(p.repeatNs, p.pausedUntilNs) + lineTimeNs(m, port, Route::Line, p.repeatFrame.size());
 }
 
+void schedule(AdapterModel& m, unsigned port, TxFrame&& t) {
+    MacPort& p = m.mac.ports[port];
+    const uint64_t now = plat::clockPeekNs();
+    const uint64_t start = t.route == Route::Line ? std::max(now, p.pausedUntilNs) : now;
+    p.lineFreeNs = std::max(p.lineFreeNs, start) + lineTimeNs(m, port, t.route, t.frame.bytes.size());
+    t.doneNs = p.lineFreeNs;
+    p.txQueue.push_back(std::move(t));
+    m.mac.framesInFlight(1);
+    m.stir();  // a frame on its way: the horizon comes nearer
+}
+
 }  // namespace mac
 
 // The MAC takes a frame while its transmit queue has room for it (a frame
@@ -581,7 +614,7 @@ bool portTransmit(AdapterModel& m, unsigned port, TxQueue q, Frame&& f) {
         t.frame = std::move(f);
     } else {
         std::vector<uint8_t> wire = std::move(f.bytes);
-        if (!(f.txFlags & kTxNoPad) && wire.size() < 60) wire.resize(60, 0);
+        if (!(f.txFlags & kTxNoPad) && !s.noPad && wire.size() < 60) wire.resize(60, 0);
         if (!(f.txFlags & kTxNoFcs) && !s.noFcs) {
             uint32_t fcs = mac::crc32(wire.data(), wire.size());
             for (int i = 0; i < 4; ++i) wire.push_back(uint8_t(fcs >> (8 * i)));
@@ -594,14 +627,12 @@ bool portTransmit(AdapterModel& m, unsigned port, TxQueue q, Frame&& f) {
                                      : Route::Line;
         t.frame.bytes = std::move(wire);
     }
-    const uint64_t now = plat::clockPeekNs();
-    const uint64_t start = t.route == Route::Line ? std::max(now, p.pausedUntilNs) : now;
-    p.lineFreeNs = std::max(p.lineFreeNs, start) + mac::lineTimeNs(m, port, t.route, t.frame.bytes.size());
-    t.doneNs = p.lineFreeNs;
     used += t.cost;
-    p.txQueue.push_back(std::move(t));
-    m.mac.framesInFlight(1);
-    m.stir();  // a frame on its way: the horizon comes nearer
+    if (p.arbStopped) {
+        p.arbHeld.push_back(std::move(t));  // waits in buffer RAM for the arbiter
+        return true;
+    }
+    mac::schedule(m, port, std::move(t));
     return true;
 }
 

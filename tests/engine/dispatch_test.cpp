@@ -110,21 +110,23 @@ TEST_F(Dispatch, ASlotWhoseBodyIsNotBuiltIsEmpty) {
 
 // No fixture: the bodies as the library starts with them.
 TEST(TestTableAtLoad, OnlyTheBuiltBodiesFillTheirSlots) {
-    // The progress sweep, the MAC and PHY register check, the flash test, the LED tests, the list-element
-    // interrupt test, the sensor and VPD tests, the echo test, the link tests, the loopback slots, test 1
-    // and the waveform tests.
-    auto loopback = [](int n) {
-        for (int l : {101, 102, 103, 301, 302, 1601, 1602, 1603, 1701, 1702, 1703, 1801, 2101, 2102, 2103, 2201,
-                      2202, 2203})
-            if (n == l) return true;
+    // The numbers whose modules are built, as ranges [first, last]; every
+    // other slot of the table stays empty until its module lands.
+    struct Range {
+        int first, last;
+    };
+    const Range built[] = {
+        {1, 2},       {4, 5},       {101, 103},   {301, 302},   {401, 402},   {501, 502},   {601, 605},
+        {708, 708},   {801, 801},   {901, 902},   {1001, 1006}, {1101, 1106}, {1201, 1206}, {1301, 1302},
+        {1401, 1408}, {1601, 1606}, {1701, 1706}, {1801, 1804}, {1901, 1901}, {2001, 2003}, {2101, 2106},
+        {2201, 2206},
+    };
+    auto isBuilt = [&](int n) {
+        for (const Range& r : built)
+            if (n >= r.first && n <= r.last) return true;
         return false;
     };
-    auto built = [&](int n) {
-        return n == 1901 || n == 801 || n == 2 || (n >= 1201 && n <= 1206) || n == 708 || n == 501 || n == 502 ||
-               (n >= 601 && n <= 605) || (n >= 1001 && n <= 1006) || (n >= 1101 && n <= 1106) || loopback(n) ||
-               n == 1 || (n >= 1401 && n <= 1408) || n == 901 || n == 902;
-    };
-    for (int n = 0; n < 2300; ++n) EXPECT_EQ(HxDgTestSlotFilled(n), built(n)) << n;
+    for (int n = 0; n < 2300; ++n) EXPECT_EQ(HxDgTestSlotFilled(n), isBuilt(n)) << n;
 }
 
 TEST_F(Dispatch, ResultIsTheBodysResultAndCancelTurnsAnyResultIntoMinusOne) {
