@@ -186,7 +186,9 @@ inline constexpr Group kGmac2Groups[] = {
      kGmac2RamAddressBits, kGmac2TxRamBuffers},
     {"Receive GMAC FIFO", kGmac2RxFifoRows, countOf(kGmac2RxFifoRows), 0x0C40, 2, 0x80, ~0u, kGmac2Links},
     {"Transmit GMAC FIFO", kGmac2TxFifoRows, countOf(kGmac2TxFifoRows), 0x0D40, 2, 0x80, ~0u, kGmac2Links},
-    {"Transmit arbiter", kTxArbiterRows, countOf(kTxArbiterRows), 0x200, 2, 0x80, ~0u},
+    // The synchronous arbiters of rate control, outside the reset-value and
+    // access check's table.
+    {"Transmit arbiter", kTxArbiterRows, countOf(kTxArbiterRows), 0x200, 2, 0x80, ~0u, nullptr, -1, false},
     {"Link", kGmacPortRows, countOf(kGmacPortRows), 0x0F00, 2, 0x80, ~0u, kGmac2Links},
     {"Wake-up", kGmac2WakeRows, countOf(kGmac2WakeRows), 0x0F00, 2, 0x80, ~0u, kGmac2Links},
     {"Wake-up pattern RAM 1", kGmac2PatternRows, 1, kGmac2PatternRam, kGmac2PatternWords, 4, ~0u, nullptr, 0},

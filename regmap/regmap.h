@@ -76,6 +76,7 @@ struct Group {
     uint32_t limit;
     const Instance* instances = nullptr;  // `count` entries; null: numbered instances of `link`
     int8_t link = -1;                     // without instances: the link of them all, -1 for none
+    bool resetChecked = true;             // walked by the reset-value and access check
 };
 
 // The window into the function's PCI configuration space: configuration

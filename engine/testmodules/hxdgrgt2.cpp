@@ -70,6 +70,7 @@ void addWindowRows(std::vector<HxDgRgEntry>& table) {
     for (size_t i = 0; i < m.size; ++i) add(m.rows[i], nullptr, m.rows[i].offset, 0, ~0u);
     for (size_t gi = 0; gi < m.groupCount; ++gi) {
         const regmap::Group& g = m.groups[gi];
+        if (!g.resetChecked) continue;
         for (unsigned n = 0; n < g.count; ++n)
             for (size_t i = 0; i < g.size; ++i) add(g.rows[i], &g, regmap::placedOffset(g, n, g.rows[i]), n, g.limit);
     }
