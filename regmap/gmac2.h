@@ -62,6 +62,12 @@ inline constexpr Row kGmac2Rows[] = {
     {0xE18, 1, 0, 0xFF, Kind::Plain, "Time Stamp Timer Ctrl"},
 };
 
+// A port's receive GMAC FIFO control: pairs 6/7 flush off/on, 24/25 and
+// 26/27 truncation off/on (sim/rxfeatures.h).
+inline constexpr Row kGmac2RxFifoRows[] = {
+    {0x0, 4, 0x00000040, 0x0F0000C0, Kind::SetClear, "Rx GMAC FIFO Ctrl/T"},
+};
+
 inline constexpr Group kGmac2Groups[] = {
     {"Station address", kStationRows, countOf(kStationRows), kStationAddress, 3, 8, ~0u},
     {"Timer", kTimerRows, countOf(kTimerRows), kTimerInit, 1, 0, ~0u},
@@ -74,6 +80,7 @@ inline constexpr Group kGmac2Groups[] = {
     {"Transmit RAM buffer", kRamBufferRows, countOf(kRamBufferRows), kRamBufferBlock + kTxQueues, 4, kQueueStride,
      kGmac2RamAddressBits},
     {"Link", kGmacPortRows, countOf(kGmacPortRows), 0x0F00, 2, 0x80, ~0u},
+    {"Rx GMAC FIFO", kGmac2RxFifoRows, countOf(kGmac2RxFifoRows), 0x0C48, 2, 0x80, ~0u},
     {"GMAC", kGmacMacRows, countOf(kGmacMacRows), kGmacPortBlock, 2, kMacBlockStride, ~0u},
     {"GMAC counters A", kGmacCounterRows, countOf(kGmacCounterRows), kGmacPortBlock + kGmacCounterBase, 44, 8, ~0u},
     {"GMAC counters B", kGmacCounterRows, countOf(kGmacCounterRows), kGmacPortBlock + kMacBlockStride + kGmacCounterBase, 44, 8, ~0u},

@@ -255,6 +255,7 @@ void writeRingBmu(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
 constexpr uint32_t kLeStart = 1u << 8, kLeStop = 1u << 9, kLeIdle = 1u << 31;
 
 constexpr uint32_t kLeAckIrq = 1u << 10;
+constexpr uint32_t kLeRssOn = 1u << 15, kLeRssOff = 1u << 14;
 
 unsigned leSlotOf(const Reg& r) { return ((r.offset - regmap::kQueueBlock) / regmap::kQueueStride) % 8; }
 
@@ -268,6 +269,10 @@ void writeLeBmu(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
     QueueState& q = queueOf(m, r);
     writePlain(m, r, v, lanes);
     if (v & lanes & kLeAckIrq) m.s.irqSource &= ~kIrqLeQueue[leSlotOf(r)];
+    // Receive queues (slots 0 and 1): bits 15/14 switch the hash unit on and off.
+    const unsigned slot = leSlotOf(r);
+    if (slot < 2 && (v & lanes & kLeRssOn)) m.le.s.rssOn[slot] = true;
+    if (slot < 2 && (v & lanes & kLeRssOff)) m.le.s.rssOn[slot] = false;
     m.le.wake(leSlotOf(r));
     if (v & lanes & kLeStart) q.running = true;
     if (v & lanes & kLeStop) q.stopPending = m.s.stopsPending = true;

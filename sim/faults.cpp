@@ -113,6 +113,13 @@ const std::vector<FaultName>& faultNames() {
          "it gathers from more than one"},
         {".csum.tx-wrong", true, "counting: the transmit checksum unit writes the next sum with its lowest bit wrong"},
         {".csum.rx-off-by-one", true, "counting: the receive checksum unit reports the next frame's first sum one too high"},
+        {".mac.hash-passes", true, "non-zero: the MAC's multicast hash filter passes every multicast frame"},
+        {".mac.flush-keeps", true,
+         "non-zero: the receive FIFO's flush (second generation) keeps the short frames of the flushed kinds"},
+        {".mac.no-truncate", true, "non-zero: the receive FIFO's truncation (second generation) cuts no frame"},
+        {".rss.key-order", true,
+         "non-zero: the RSS hash unit takes the bytes of its key registers in the wrong order (least significant "
+         "first)"},
     };
     return names;
 }

@@ -53,6 +53,7 @@ constexpr uint32_t kCfgReceivedMasterAbort = 1u << 13;
 constexpr uint8_t kLeOwn = 0x80;
 constexpr uint8_t kLeRxStatus = 0x60;
 constexpr uint8_t kLeTimeStamp = 0x61;
+constexpr uint8_t kLeRssHash = 0x65;
 constexpr uint8_t kLeTxIndex = 0x68;
 constexpr uint8_t kLeEndOfPacket = 0x80;  // control byte of a data element
 
@@ -71,6 +72,8 @@ struct LeUnit {
     bool holding = false;           // transmit: a whole frame the MAC had no room for
     Frame held;
     uint32_t highAddress = 0;       // the upper address word of the next buffer
+    uint16_t vlanTag = 0;           // transmit: the tag of the last VLAN element
+    bool insertVlan = false;        // transmit: a buffer of the packet asked for the tag
     uint32_t waitingAt = ~0u;       // receive: get index of a fetched buffer set waiting for a frame
 };
 constexpr uint32_t kNoIndex = ~0u;
@@ -80,6 +83,7 @@ struct LeState {
     bool specialHalted = false;
     bool statusHalted = false;
     bool txDone = false;  // a transmit unit finished a frame in this pass
+    std::array<bool, 2> rssOn{};  // the port's receive queue hashes (BMU control bits 15/14)
 };
 
 class LeEngine {

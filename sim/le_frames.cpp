@@ -7,13 +7,15 @@
 #include "sim/adapter.h"
 #include "sim/faults.h"
 #include "sim/le.h"
+#include "sim/rxfeatures.h"
 
 namespace sim {
 namespace le {
 namespace {
 
 constexpr uint8_t kOpHighAddress = 0x21, kOpBuffer = 0x40, kOpFirstBuffer = 0x41;
-constexpr uint8_t kOpLargeSendBuffer = 0x43;
+constexpr uint8_t kOpLargeSendBuffer = 0x43, kOpVlan = 0x22;
+constexpr uint8_t kCtrlInsertVlan = 0x20;  // control byte of a buffer: the MAC inserts the VLAN tag
 
 bool isBuffer(uint8_t opcode) {
     uint8_t op = opcode & 0x7F;
@@ -59,6 +61,10 @@ void runTx(AdapterModel& m, unsigned slot) {
             u.highAddress = e.data;
             continue;
         }
+        if (op == kOpVlan) {
+            u.vlanTag = e.length;
+            continue;
+        }
         if (!isBuffer(e.opcode)) continue;  // checksum, VLAN and large-send settings: not modelled
         if (!reachable(m, u)) return;
         // A packet's second buffer may be lost on the way (its bytes never reach the frame).
@@ -71,8 +77,16 @@ void runTx(AdapterModel& m, unsigned slot) {
             }
         }
         spendBusTime(m, e.length);
+        if (e.control & kCtrlInsertVlan) u.insertVlan = true;
         if (!(e.control & kLeEndOfPacket)) continue;
         u.gatheredBuffers = 0;
+        // A packet marked for a tag gets it after the source address.
+        const bool tagged = u.insertVlan;
+        u.insertVlan = false;
+        if (tagged && u.gather.size() >= 12) {
+            const uint8_t tag[4] = {0x81, 0x00, uint8_t(u.vlanTag >> 8), uint8_t(u.vlanTag)};
+            u.gather.insert(u.gather.begin() + 12, tag, tag + 4);
+        }
         u.held.bytes = std::move(u.gather);
         u.gather.clear();
         u.holding = true;
@@ -142,7 +156,9 @@ bool receiveOne(AdapterModel& m, unsigned slot, uint32_t get, const LeElement& f
         portRxPop(m, port);
         return true;
     }
-    unsigned reports = f->timeStamp ? 2 : 1;
+    uint32_t hash = 0;
+    const bool hashed = m.le.s.rssOn[port] && rxf::rssHash(m, port, f->bytes, &hash);
+    unsigned reports = (f->timeStamp ? 2 : 1) + (hashed ? 1 : 0);
     if (statusRoom(m, reports) < reports) return false;
     std::vector<RxBuffer> buffers;
     uint32_t next = 0;
@@ -162,6 +178,7 @@ bool receiveOne(AdapterModel& m, unsigned slot, uint32_t get, const LeElement& f
     }
     spendBusTime(m, uint32_t(stored));
     setGet(m, slot, skipUnused(m, slot, next));
+    if (hashed) statusWrite(m, {hash, 0, uint8_t(port), kLeRssHash});
     if (f->timeStamp) statusWrite(m, {f->timeStamp, 0, uint8_t(port), kLeTimeStamp});
     statusWrite(m, {f->rxStatus, uint16_t(stored), uint8_t(port), kLeRxStatus});
     portRxPop(m, port);

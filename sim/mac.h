@@ -158,6 +158,9 @@ void sendDue(AdapterModel& m, unsigned port, uint64_t nowNs);
 bool phyHeld(const AdapterModel& m, unsigned port);
 // CRC-32 as the FCS carries it (reflected, final complement).
 uint32_t crc32(const uint8_t* data, size_t n);
+// The bit of the 64-bit multicast hash registers an address selects.
+unsigned xmacHashIndex(const uint8_t* address);
+unsigned gmacHashIndex(const uint8_t* address);
 
 // The 64 XMAC counter numbers in register order; kXmCounter* index them.
 enum XmCounter : unsigned {

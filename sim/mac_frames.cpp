@@ -9,6 +9,7 @@
 #include "sim/adapter.h"
 #include "sim/faults.h"
 #include "sim/mac.h"
+#include "sim/rxfeatures.h"
 #include "sim/wire.h"
 
 namespace sim {
@@ -56,7 +57,7 @@ bool gmacInReset(const AdapterModel& m, unsigned port) {
 }
 
 struct PortSettings {
-    bool inReset, fifoLoop, macLoop, transmits, receives, noFcs, strip, large;
+    bool inReset, fifoLoop, macLoop, transmits, receives, noFcs, noPad, strip, large;
 };
 
 PortSettings settingsOf(const AdapterModel& m, unsigned port) {
@@ -82,6 +83,7 @@ PortSettings settingsOf(const AdapterModel& m, unsigned port) {
         s.transmits = gpc & (1u << 12);
         s.receives = gpc & (1u << 11);
         s.noFcs = gm16(m, port, 0x08) & (1u << 14);
+        s.noPad = gm16(m, port, 0x08) & (1u << 13);  // "Transmit Control": short frames leave as they are
         s.strip = gm16(m, port, 0x0C) & (1u << 13);
         s.large = gm16(m, port, 0x18) & (1u << 8);
     }
@@ -114,6 +116,8 @@ unsigned gmacHashBit(const uint8_t* d) {
     return n;
 }
 bool hashHit(uint64_t hash, unsigned bit) { return (hash >> bit) & 1; }
+// The broken filter of the hash fault lets every multicast frame through.
+bool hashPassesAll(const AdapterModel& m) { return !faultTableEmpty() && fault(m.name + ".mac.hash-passes") != 0; }
 
 bool xmacAccepts(const AdapterModel& m, unsigned port, const uint8_t* d) {
     uint32_t mode = xm32(m, port, 0x124);
@@ -127,7 +131,7 @@ bool xmacAccepts(const AdapterModel& m, unsigned port, const uint8_t* d) {
     }
     if (isMulticast(d) && (mode & (1u << 15))) {
         uint64_t hash = uint64_t(xm32(m, port, 0x110)) | uint64_t(xm32(m, port, 0x114)) << 32;
-        return hashHit(hash, xmacHashBit(d));
+        return hashHit(hash, xmacHashBit(d)) || hashPassesAll(m);
     }
     return false;
 }
@@ -139,7 +143,7 @@ bool gmacAccepts(const AdapterModel& m, unsigned port, const uint8_t* d) {
         if (!(rx & (1u << 14))) return true;
         uint64_t hash = 0;
         for (unsigned i = 0; i < 4; ++i) hash |= uint64_t(gm16(m, port, 0x34 + 4 * i)) << (16 * i);
-        return hashHit(hash, gmacHashBit(d));
+        return hashHit(hash, gmacHashBit(d)) || hashPassesAll(m);
     }
     if (!(rx & (1u << 15))) return true;
     return matchWords(d, gm16(m, port, 0x1C), gm16(m, port, 0x20), gm16(m, port, 0x24)) ||
@@ -287,6 +291,9 @@ uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | 
 
 }  // namespace
 
+unsigned xmacHashIndex(const uint8_t* address) { return xmacHashBit(address); }
+unsigned gmacHashIndex(const uint8_t* address) { return gmacHashBit(address); }
+
 // The chip holds the PHY in reset: the GMAC's PHY control and link control,
 // the XMAC's own reset for its internal PHY.
 bool phyHeld(const AdapterModel& m, unsigned port) {
@@ -358,7 +365,8 @@ void receiveFromWire(AdapterModel& m, unsigned port, std::vector<uint8_t>&& wire
         auto& c = p.gmCount;
         bool error = fcsBad || tooShort || tooLong;
         f.rxStatus = len << 16 | (bcast ? 0x200 : 0) | (mcast ? 0x400 : 0) | (fcsBad ? 0x2 : 0) |
-                     (tooShort ? 0x8 : 0) | (tooLong ? 0x10 : 0) | (error ? 0 : 0x100);
+                     (tooShort ? 0x8 : 0) | (tooLong ? 0x10 : 0) | (error ? 0 : 0x100) |
+                     rxf::kindBits(f.bytes.data(), f.bytes.size());
         if (fcsBad) gmCount(m, port, tooShort ? kGmRxShortFcs : kGmRxFcsError);
         if (tooShort && !fcsBad) gmCount(m, port, kGmRxShort);
         if (tooLong) gmCount(m, port, kGmRxTooLong);
@@ -368,6 +376,10 @@ void receiveFromWire(AdapterModel& m, unsigned port, std::vector<uint8_t>&& wire
             gmCount(m, port, kGmRx64 + sizeBin(wireLen));
         }
         f.timeStamp = m.mac.deliveryNs ? timeStampAt(m, m.mac.deliveryNs) : timeStampNow(m);
+        // The second generation's receive FIFO: short frames of the flushed
+        // kinds go no further, long ones may be cut.
+        if (rxf::flushes(m, port, f.rxStatus, wireLen)) return;
+        rxf::truncate(m, port, f);
     }
     enqueue(m, port, std::move(f));
 }
@@ -432,7 +444,7 @@ bool portTransmit(AdapterModel& m, unsigned port, TxQueue q, Frame&& f) {
         t.frame = std::move(f);
     } else {
         std::vector<uint8_t> wire = std::move(f.bytes);
-        if (!(f.txFlags & kTxNoPad) && wire.size() < 60) wire.resize(60, 0);
+        if (!(f.txFlags & kTxNoPad) && !s.noPad && wire.size() < 60) wire.resize(60, 0);
         if (!(f.txFlags & kTxNoFcs) && !s.noFcs) {
             uint32_t fcs = mac::crc32(wire.data(), wire.size());
             for (int i = 0; i < 4; ++i) wire.push_back(uint8_t(fcs >> (8 * i)));

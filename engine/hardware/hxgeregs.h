@@ -209,5 +209,11 @@ constexpr uint32_t kLeStatusWm2 = 0x0EAD;
 constexpr uint32_t kGmTxCtrlNoFcsBit = 0x2000;    // GMAC "Transmit Control" bit 13
 constexpr uint32_t kRbRxUpThr = 0x0818;           // receive RAM buffer thresholds of the loop (+ queue base)
 constexpr uint32_t kRbRxLowThr = 0x081C;
+// The receive FIFO's flush and truncation, and the RSS key (+ port x 0x80).
+constexpr uint32_t kGmRxFlushMask = kGmRxFifo4C;
+constexpr uint32_t kGmRxFlushThr = kGmRxFifo50;
+constexpr uint32_t kGmRxTruncThr = 0x0C54;
+constexpr uint32_t kRssKey0 = 0x0220;             // key bytes 12-15; Key 1-3 follow at +4, +8, +12
+constexpr uint32_t kLeStatusTxIdxThr = 0x0E98;    // "Status TX Index Threshold" (16-bit)
 
 }  // namespace hxge

@@ -111,7 +111,8 @@ TEST_F(Dispatch, ASlotWhoseBodyIsNotBuiltIsEmpty) {
 // No fixture: the bodies as the library starts with them.
 TEST(TestTableAtLoad, OnlyTheBuiltBodiesFillTheirSlots) {
     // The progress sweep, the flash test, the LED tests, the list-element
-    // interrupt test, the sensor and VPD tests and the loopback slots.
+    // interrupt test, the sensor and VPD tests, the loopback slots and the
+    // flush, RSS hash and truncate tests.
     auto loopback = [](int n) {
         for (int l : {101, 102, 103, 301, 302, 1601, 1602, 1603, 1701, 1702, 1703, 1801, 2101, 2102, 2103, 2201,
                       2202, 2203})
@@ -126,7 +127,7 @@ TEST(TestTableAtLoad, OnlyTheBuiltBodiesFillTheirSlots) {
     };
     auto built = [&](int n) {
         return n == 1901 || n == 801 || (n >= 1201 && n <= 1206) || n == 708 || n == 501 || n == 502 ||
-               (n >= 601 && n <= 605) || loopback(n) || frames(n);
+               (n >= 601 && n <= 605) || (n >= 2001 && n <= 2003) || loopback(n) || frames(n);
     };
     for (int n = 0; n < 2300; ++n) EXPECT_EQ(HxDgTestSlotFilled(n), built(n)) << n;
 }
