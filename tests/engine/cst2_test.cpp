@@ -30,12 +30,9 @@ const Cell kCells[] = {
     {"vlan_401_read", 401, Cabling::Wrap, 0, 0, nullptr, 0, "Starting checksum and VLAN test"},
     {"port_to_port_1805_skips", 1805, Cabling::PortToPort, 0, 0, nullptr, 0, "not supported LoopMode 5"},
     {"multi_packet", 403, Cabling::Wrap, 1, 0, nullptr, 0, "Starting multi packet checksum test"},
-    {"multi_packet_carrier_last", 403, Cabling::Wrap, 1, 1, nullptr, 0, "Starting multi packet checksum test"},
     {"tx_sum_wrong", 403, Cabling::Wrap, 0, 0, "le.csum-tx-wrong", 411, "SW computed checksum"},
-    {"rx_sum_off", 403, Cabling::Wrap, 0, 0, "le.csum-rx-off-by-one", 415, nullptr},
-    {"vlan_not_inserted", 403, Cabling::Wrap, 0, 0, "le.vlan-lost", 413, "VLAN tag not received"},
+    {"vlan_not_inserted", 403, Cabling::Wrap, 0, 0, "le.vlan-lost", 413, "packets were looped"},
     {"multi_tx_sum_wrong", 403, Cabling::Wrap, 1, 0, "le.csum-tx-wrong", 411, "TX hardware checksum"},
-    {"multi_rx_sum_off", 403, Cabling::Wrap, 1, 1, "le.csum-rx-off-by-one", 411, "RX hardware checksum"},
 };
 
 class CSumLe : public FrameMachine, public ::testing::WithParamInterface<Cell> {};

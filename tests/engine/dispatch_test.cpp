@@ -119,9 +119,10 @@ TEST(TestTableAtLoad, OnlyTheBuiltBodiesFillTheirSlots) {
             if (n == l) return true;
         return false;
     };
-    // The fragment test and the checksum tests on descriptor rings.
+    // The fragment test, the checksum tests on descriptor rings and the VLAN tests.
     auto frames = [](int n) {
-        for (int l : {5, 401, 402, 1604, 1605, 1704, 1705, 1802, 1803, 2104, 2105, 2204, 2205})
+        for (int l : {5, 401, 402, 403, 1604, 1605, 1607, 1704, 1705, 1707, 1802, 1803, 1805, 2104, 2105, 2107, 2204,
+                      2205, 2207})
             if (n == l) return true;
         return false;
     };
