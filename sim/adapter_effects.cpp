@@ -277,6 +277,7 @@ constexpr uint32_t kLeStart = 1u << 8, kLeStop = 1u << 9, kLeIdle = 1u << 31;
 
 constexpr uint32_t kLeAckIrq = 1u << 10;
 constexpr uint32_t kLeRssOn = 1u << 15, kLeRssOff = 1u << 14;
+constexpr uint32_t kLeBit13On = 1u << 13, kLeBit13Off = 1u << 12;
 
 unsigned leSlotOf(const Reg& r) { return ((r.offset - regmap::kQueueBlock) / regmap::kQueueStride) % 8; }
 
@@ -294,6 +295,11 @@ void writeLeBmu(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
     const unsigned slot = leSlotOf(r);
     if (slot < 2 && (v & lanes & kLeRssOn)) m.le.s.rssOn[slot] = true;
     if (slot < 2 && (v & lanes & kLeRssOff)) m.le.s.rssOn[slot] = false;
+    // Bits 13/12: receive queues report their sums, transmit queues step the
+    // large send's IP identification.
+    bool& on = slot < 2 ? m.le.s.rxSumsOn[slot] : m.le.s.ipIdStep[slot];
+    if (v & lanes & kLeBit13On) on = true;
+    if (v & lanes & kLeBit13Off) on = false;
     m.le.wake(leSlotOf(r));
     if (v & lanes & kLeStart) q.running = true;
     if (v & lanes & kLeStop) q.stopPending = m.s.stopsPending = true;

@@ -9,6 +9,7 @@
 // The MAC side (sim/mac*.cpp) implements these functions; the DMA engines only
 // call them. All are called with the adapter model's lock held.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -49,6 +50,11 @@ enum class TxQueue { Async, Sync };
 // buffer RAM has no room (the DMA engine keeps the frame and retries later):
 // a refused frame is left as it was.
 bool portTransmit(AdapterModel& m, unsigned port, TxQueue q, Frame&& f);
+
+// Whether a frame of `bytes` would find room in every port's receive queue
+// once the frames still waiting to leave have arrived (the large-send
+// engine's flow control).
+bool portsCanTake(AdapterModel& m, size_t bytes);
 
 // The oldest frame waiting in the port's receive queue, or null.
 const Frame* portRxPeek(AdapterModel& m, unsigned port);

@@ -294,7 +294,7 @@ bool LeEngine::unitIdle(const AdapterModel& m, unsigned slot) const {
     const LeUnit& u = s.units[slot % 8];
     uint32_t base = le::queueBase(slot % 8);
     uint32_t get = m.load(base + le::kGetIndex, 2), put = m.load(base + le::kPutIndex, 2);
-    return u.halted || (get == put && !u.holding && u.gather.empty());
+    return u.halted || (get == put && u.ready.empty() && u.group.empty() && !u.cutting && u.gather.empty());
 }
 
 // A pass over the units: transmit first, so that a frame looped inside the
@@ -330,7 +330,7 @@ uint64_t LeEngine::nextEventNs(AdapterModel& m, uint64_t nowNs) const {
     for (unsigned slot : {4u, 5u, 6u, 7u}) {
         if (!((units >> slot) & 1)) continue;
         const LeUnit& u = s.units[slot];
-        if (!u.holding && le::getIndex(m, slot) != le::putIndex(m, slot)) return nowNs;
+        if (u.ready.empty() && le::getIndex(m, slot) != le::putIndex(m, slot)) return nowNs;
     }
     return ~0ull;
 }

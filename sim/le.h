@@ -27,6 +27,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "platform/clock.h"
@@ -69,11 +70,24 @@ struct LeUnit {
     bool halted = false;            // a DMA error stopped it until its reset
     std::vector<uint8_t> gather;    // transmit: bytes of the packet so far
     uint32_t gatheredBuffers = 0;   // transmit: buffers of the packet so far
-    bool holding = false;           // transmit: a whole frame the MAC had no room for
-    Frame held;
+    std::deque<Frame> ready;        // transmit: whole frames the MAC had no room for yet
     uint32_t highAddress = 0;       // the upper address word of the next buffer
     uint16_t vlanTag = 0;           // transmit: the tag of the last VLAN element
-    bool insertVlan = false;        // transmit: a buffer of the packet asked for the tag
+    uint8_t packetControl = 0;      // transmit: the control bits of the packet's buffers
+    bool largeSend = false;         // transmit: the packet's buffers are large-send buffers
+    // Transmit checksum (sim/le_offload.h): the settings and a group's state.
+    uint16_t csumStart = 0, csumWrite = 0, csumInit = 0;
+    uint8_t groupCount = 0;
+    uint16_t groupSum = 0;
+    std::deque<Frame> group;        // the carrier and the packets behind it, waiting for the sum
+    unsigned groupLeft = 0;         // packets the carrier's sum still waits for
+    // Large send: the segment size, the frame being cut and its next segment.
+    uint16_t segmentSize = 0;
+    std::vector<uint8_t> large;
+    size_t largeOffset = 0;
+    uint32_t segmentNo = 0;
+    bool cutting = false;
+    uint16_t rxStart1 = 0, rxStart2 = 0;  // receive: the sums' start positions
     uint32_t waitingAt = ~0u;       // receive: get index of a fetched buffer set waiting for a frame
 };
 constexpr uint32_t kNoIndex = ~0u;
@@ -84,6 +98,8 @@ struct LeState {
     bool statusHalted = false;
     bool txDone = false;  // a transmit unit finished a frame in this pass
     std::array<bool, 2> rssOn{};  // the port's receive queue hashes (BMU control bits 15/14)
+    std::array<bool, 2> rxSumsOn{};  // the port's receive queue reports sums (BMU control bits 13/12)
+    std::array<bool, 8> ipIdStep{};  // a transmit queue steps the segments' IP identification (bits 13/12)
 };
 
 class LeEngine {

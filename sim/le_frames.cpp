@@ -7,6 +7,7 @@
 #include "sim/adapter.h"
 #include "sim/faults.h"
 #include "sim/le.h"
+#include "sim/le_offload.h"
 #include "sim/rxfeatures.h"
 
 namespace sim {
@@ -14,8 +15,7 @@ namespace le {
 namespace {
 
 constexpr uint8_t kOpHighAddress = 0x21, kOpBuffer = 0x40, kOpFirstBuffer = 0x41;
-constexpr uint8_t kOpLargeSendBuffer = 0x43, kOpVlan = 0x22;
-constexpr uint8_t kCtrlInsertVlan = 0x20;  // control byte of a buffer: the MAC inserts the VLAN tag
+constexpr uint8_t kOpLargeSendBuffer = 0x43, kOpRxStarts = 0x12;
 
 bool isBuffer(uint8_t opcode) {
     uint8_t op = opcode & 0x7F;
@@ -33,13 +33,16 @@ bool reachable(AdapterModel& m, LeUnit& u) {
 
 bool losesFragment(AdapterModel& m) { return !faultTableEmpty() && takeCountedFault(m.name + ".dma.frag-lost"); }
 
+// Hands the ready frames over in order; false while the MAC refuses one.
 bool handOver(AdapterModel& m, unsigned slot, LeUnit& u) {
     TxQueue q = kindOf(slot) == QueueKind::TxSync ? TxQueue::Sync : TxQueue::Async;
-    if (!portTransmit(m, portOf(slot), q, std::move(u.held))) return false;  // refused: the frame stays
-    u.holding = false;
-    u.held = Frame{};
-    m.le.s.txDone = true;
-    return true;
+    for (;;) {
+        emitSegments(m, u);
+        if (u.ready.empty()) return !u.cutting;
+        if (!portTransmit(m, portOf(slot), q, std::move(u.ready.front()))) return false;  // refused: it stays
+        u.ready.pop_front();
+        m.le.s.txDone = true;
+    }
 }
 
 }  // namespace
@@ -50,7 +53,7 @@ bool handOver(AdapterModel& m, unsigned slot, LeUnit& u) {
 void runTx(AdapterModel& m, unsigned slot) {
     LeUnit& u = m.le.s.units[slot];
     if (!unitRunning(m, slot)) return;
-    if (u.holding && !handOver(m, slot, u)) return;
+    if (!handOver(m, slot, u)) return;
     LeElement e;
     uint32_t get = 0;
     for (uint32_t n = ringSize(m, slot); n > 0 && nextElement(m, slot, &e, &get); --n) {
@@ -61,11 +64,7 @@ void runTx(AdapterModel& m, unsigned slot) {
             u.highAddress = e.data;
             continue;
         }
-        if (op == kOpVlan) {
-            u.vlanTag = e.length;
-            continue;
-        }
-        if (!isBuffer(e.opcode)) continue;  // checksum, VLAN and large-send settings: not modelled
+        if (takeTxSetting(u, e) || !isBuffer(e.opcode)) continue;
         if (!reachable(m, u)) return;
         // A packet's second buffer may be lost on the way (its bytes never reach the frame).
         if (u.gatheredBuffers++ != 1 || !losesFragment(m)) {
@@ -77,19 +76,17 @@ void runTx(AdapterModel& m, unsigned slot) {
             }
         }
         spendBusTime(m, e.length);
-        if (e.control & kCtrlInsertVlan) u.insertVlan = true;
+        u.packetControl |= e.control;
+        if ((e.opcode & 0x7F) == kOpLargeSendBuffer) u.largeSend = true;
         if (!(e.control & kLeEndOfPacket)) continue;
         u.gatheredBuffers = 0;
-        // A packet marked for a tag gets it after the source address.
-        const bool tagged = u.insertVlan;
-        u.insertVlan = false;
-        if (tagged && u.gather.size() >= 12) {
-            const uint8_t tag[4] = {0x81, 0x00, uint8_t(u.vlanTag >> 8), uint8_t(u.vlanTag)};
-            u.gather.insert(u.gather.begin() + 12, tag, tag + 4);
-        }
-        u.held.bytes = std::move(u.gather);
+        const uint8_t control = u.packetControl;
+        const bool large = u.largeSend;
+        u.packetControl = 0;
+        u.largeSend = false;
+        std::vector<uint8_t> bytes = std::move(u.gather);
         u.gather.clear();
-        u.holding = true;
+        finishPacket(m, slot, u, std::move(bytes), control, large);
         if (!handOver(m, slot, u)) return;
     }
 }
@@ -158,14 +155,18 @@ bool receiveOne(AdapterModel& m, unsigned slot, uint32_t get, const LeElement& f
     }
     uint32_t hash = 0;
     const bool hashed = m.le.s.rssOn[port] && rxf::rssHash(m, port, f->bytes, &hash);
-    unsigned reports = (f->timeStamp ? 2 : 1) + (hashed ? 1 : 0);
+    LeUnit& u = m.le.s.units[slot];
+    // The tag stripped and the sums taken over the frame as it is stored.
+    std::vector<uint8_t> bytes = f->bytes;
+    LeElement offload;
+    const unsigned offloads = rxOffload(m, port, u, bytes, &offload);
+    unsigned reports = (f->timeStamp ? 2 : 1) + (hashed ? 1 : 0) + offloads;
     if (statusRoom(m, reports) < reports) return false;
     std::vector<RxBuffer> buffers;
     uint32_t next = 0;
-    if (!collectBuffers(m, slot, get, first, f->bytes.size(), &buffers, &next)) return false;
-    LeUnit& u = m.le.s.units[slot];
+    if (!collectBuffers(m, slot, get, first, bytes.size(), &buffers, &next)) return false;
     if (!reachable(m, u)) return false;
-    const std::vector<uint8_t> bytes = damaged(m, f->bytes);
+    bytes = damaged(m, std::move(bytes));
     size_t stored = 0;
     for (const RxBuffer& b : buffers) {
         uint32_t n = uint32_t(std::min<size_t>(b.length, bytes.size() - stored));
@@ -178,6 +179,7 @@ bool receiveOne(AdapterModel& m, unsigned slot, uint32_t get, const LeElement& f
     }
     spendBusTime(m, uint32_t(stored));
     setGet(m, slot, skipUnused(m, slot, next));
+    if (offloads) statusWrite(m, offload);
     if (hashed) statusWrite(m, {hash, 0, uint8_t(port), kLeRssHash});
     if (f->timeStamp) statusWrite(m, {f->timeStamp, 0, uint8_t(port), kLeTimeStamp});
     statusWrite(m, {f->rxStatus, uint16_t(stored), uint8_t(port), kLeRxStatus});
@@ -205,8 +207,9 @@ void runRx(AdapterModel& m, unsigned slot) {
         }
         uint8_t op = e.opcode & 0x7F;
         if (op != kOpBuffer && op != kOpFirstBuffer) {
-            // No-op, checksum start positions (not modelled) and the upper address word.
+            // No-op, the sums' start positions and the upper address word.
             if (op == kOpHighAddress) m.le.s.units[slot].highAddress = e.data;
+            if (op == kOpRxStarts) takeRxStarts(m.le.s.units[slot], e);
             setGet(m, slot, get + 1);
             continue;
         }

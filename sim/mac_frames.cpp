@@ -652,3 +652,21 @@ void portRxPop(AdapterModel& m, unsigned port) {
 }
 
 }  // namespace sim
+
+namespace sim {
+
+// Every receive queue keeps room for `bytes` beside what waits in it and what
+// the adapter's transmit queues still hold (a looped frame may reach any of
+// them); a queue without RAM takes nothing anyway and holds nothing back.
+bool portsCanTake(AdapterModel& m, size_t bytes) {
+    uint32_t inFlight = 0;
+    for (unsigned p = 0; p < m.mac.portCount; ++p) inFlight += m.mac.ports[p].txUsed[0] + m.mac.ports[p].txUsed[1];
+    const uint32_t cost = uint32_t((bytes + 7) / 8 * 8 + 8 + 8);  // with its FCS and status
+    for (unsigned p = 0; p < m.mac.portCount; ++p) {
+        const uint32_t capacity = mac::rxCapacity(m, p);
+        if (capacity && m.mac.ports[p].rxUsed + inFlight + cost > capacity) return false;
+    }
+    return true;
+}
+
+}  // namespace sim

@@ -31,3 +31,21 @@ int CheckCSum(HxDgAdapterContext* ctx, int port, int mode);
 int CreateCSumFrags(HxDgAdapterContext* ctx, int port, uint32_t fragLen, int mode);
 int BuildCSumNTest(HxDgAdapterContext* ctx, int port, HxDgFrag* frags, int mode, const uint8_t* header,
                    uint32_t wrPos);
+
+// List elements (hxdgcst2.cpp): the checksum and VLAN test on one port (-1 or
+// a port the adapter lacks: all ports), or the multi-packet test when the
+// parameter MultiPacketChkSum is set. 0, 410-416, 959 or the board start's
+// number.
+int HxDgCSumVlanTest(HxDgAdapterContext* ctx, int port);
+int HxDgMultiPktCSumTest(HxDgAdapterContext* ctx);
+// Packets 0-4 are the special packets (fixed bytes 2-9, start 2, write
+// position 0, start value 0); later ones get the fill pattern.
+void HxDgCSumFillPacket(HxDgAdapterContext* ctx, uint8_t* buffer, uint32_t length, uint16_t* start1,
+                        uint16_t* start2, uint16_t* init, uint16_t* write, uint32_t index);
+// One buffer as packets of `segment` bytes under one transmit checksum; the
+// number of packets put.
+int HxDgMultiPktPut(HxDgAdapterContext* ctx, int port, int queue, uint32_t buffer, uint32_t total, uint32_t segment,
+                    uint16_t init, uint16_t start1, uint16_t start2, uint16_t write, int order);
+// One packet received with its two sums (in: the starts): 0, 410 or 413.
+int HxDgRecvCSumPacket(HxDgAdapterContext* ctx, int port, uint32_t buffer, uint32_t length, uint32_t* outLength,
+                       uint16_t* startSum1, uint16_t* startSum2);

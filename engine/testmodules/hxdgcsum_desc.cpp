@@ -286,11 +286,8 @@ int CheckCSum(HxDgAdapterContext* ctx, int port, int mode) {
     if (loopMode == 0) loopMode = HXDG_LOOP_PHY;
     if (ctx->AdvancedPrint)
         HxDgPrint(ctx, "CheckCSum(), Port=%u, Mode=%u, LoopMode=%u\n", unsigned(port), unsigned(mode), unsigned(loopMode));
-    if (ctx->IsT2) {
-        // The list-element chips check their checksums in the VLAN test.
-        HxDgPrint(ctx, "skipped (no descriptor rings)\n");
-        return 0;
-    }
+    // The list-element chips check their checksums in the VLAN test.
+    if (ctx->IsT2) return HxDgCSumVlanTest(ctx, port);
     HxDgInitIo(ctx);
     const bool cable = loopMode == HXDG_LOOP_PORT && ctx->NumPorts > 1;
     // The rings (4n descriptors a port) are kept to what the pool holds.
