@@ -118,9 +118,10 @@ TEST(TestTableAtLoad, OnlyTheBuiltBodiesFillTheirSlots) {
             if (n == l) return true;
         return false;
     };
-    // The fragment test and the checksum tests on descriptor rings.
+    // The fragment test, the buffer RAM test, the DMA speed test and the
+    // checksum tests on descriptor rings.
     auto frames = [](int n) {
-        for (int l : {5, 401, 402, 1604, 1605, 1704, 1705, 1802, 1803, 2104, 2105, 2204, 2205})
+        for (int l : {3, 5, 201, 401, 402, 1604, 1605, 1704, 1705, 1802, 1803, 2104, 2105, 2204, 2205})
             if (n == l) return true;
         return false;
     };
