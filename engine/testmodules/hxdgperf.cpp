@@ -104,6 +104,7 @@ int measureDesc(Perf& p, Figures& f) {
     const uint32_t start = HxDgOsTicks(p.ctx);
     startDesc(p);
     while (timeLeft(p, start)) {
+        if (cancelled()) return 0;
         const uint32_t rx = pollDesc(p, HXDG_Q_RX);
         if (p.stop) return 0;
         if (!rx) return lost(p, f, HXDG_PERF_NO_RX);
@@ -163,6 +164,7 @@ int measureLe(Perf& p, Figures& f) {
     uint32_t back[2] = {0, 0};
     uint32_t polls = 0;
     while (timeLeft(p, start)) {
+        if (cancelled()) return 0;
         uint32_t flags = 0;
         uint8_t control = 0;
         if (HxDgLeGetStatus(ctx, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &control, &flags) != 0 ||
@@ -299,7 +301,8 @@ int speedTest(Perf& p) {
         reg44Changed = true;
         HxDgPrint(ctx, "Use DMA transfer size 32 bit\n");
     }
-    const uint32_t malign = HxDgParaGet("speed_malign");
+    // The misaligned buffer stays within the 8 bytes the buffer area allows.
+    const uint32_t malign = HxDgParaGet("speed_malign") > 7 ? 7 : HxDgParaGet("speed_malign");
     if (malign >= 2) HxDgPrint(ctx, "Use misalignment (speed_malign) of %d bytes\n", int(malign));
 
     HxDgInitIo(ctx);
@@ -310,6 +313,9 @@ int speedTest(Perf& p) {
         d = HxDgLeFitRing(ctx, uint32_t(ports), d, 8, 1);
         for (int port = p.first; port <= p.last; ++port) HxDgLeInitPort(ctx, port, d, d, d, d);
     } else {
+        // Three rings of d from what the descriptor pool still holds.
+        const uint32_t room = HxDgDescPoolRoom(ctx) / 3;
+        if (d > room) d = room;
         HxDgDescInit(ctx, p.first, d, d, d);
     }
     if (d < p.credit) {
@@ -382,6 +388,8 @@ int HxDgDmaSpeedTest(HxDgAdapterContext* ctx) {
     p.mode = HxDgParaGet("LoopMode");
     p.credit = HxDgParaGet("speed_credit");
     p.sec = HxDgParaGet("speed_sec");
+    if (p.sec == 0) p.sec = 1;
+    if (p.sec > 65535) p.sec = 65535;  // seconds in ticks stay within 32 bits
     HxDgPrint(ctx, "DMA Engine speed test ");
     if (p.mode < 1) p.mode = 1;
     if (p.mode == HXDG_LOOP_PORT || p.mode == HXDG_LOOP_REPEATER) {
