@@ -230,10 +230,24 @@ void writeRamLow(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
     m.s.ramLatchLow[r.instance] = merged(m.s.ramLatchLow[r.instance], v, lanes);
 }
 uint32_t readRamHigh(M& m, const Reg& r) { return m.s.ramLatchHigh[r.instance]; }
+// The broken cells of the ram.* faults: a data bit of quad word 0 that
+// never holds a one, and a quad word whose write also lands in the one below.
+void storeRam(M& m, unsigned iface, uint64_t* cell, uint64_t q) {
+    *cell = q;
+    if (sim::faultTableEmpty()) return;
+    const std::vector<uint64_t>& ram = m.s.ram[iface];
+    const uint64_t at = uint64_t(cell - ram.data());
+    const int64_t stuck = sim::fault(m.name + ".ram.stuck-bit");
+    if (stuck >= 1 && stuck <= 64 && at == 0) *cell &= ~(1ull << (stuck - 1));
+    const int64_t coupled = sim::fault(m.name + ".ram.coupled");
+    if (coupled > 0 && at == uint64_t(coupled) % ram.size()) m.s.ram[iface][(at + ram.size() - 1) % ram.size()] = q;
+}
+
 void writeRamHigh(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
     uint32_t high = merged(m.s.ramLatchHigh[r.instance], v, lanes);
     m.s.ramLatchHigh[r.instance] = high;
-    if (uint64_t* cell = ramCell(m, r.instance)) *cell = uint64_t(high) << 32 | m.s.ramLatchLow[r.instance];
+    if (uint64_t* cell = ramCell(m, r.instance))
+        storeRam(m, r.instance, cell, uint64_t(high) << 32 | m.s.ramLatchLow[r.instance]);
 }
 
 constexpr uint32_t kAckWriteParity = 1u << 8, kAckReadParity = 1u << 9;

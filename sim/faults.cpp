@@ -175,6 +175,14 @@ const std::vector<FaultName>& faultNames() {
          "it gathers from more than one"},
         {".csum.tx-wrong", true, "counting: the transmit checksum unit writes the next sum with its lowest bit wrong"},
         {".csum.rx-off-by-one", true, "counting: the receive checksum unit reports the next frame's first sum one too high"},
+        {".dma.slow", true,
+         "N > 1: the adapter's DMA engines move data N times slower than the bus allows (every bus-master "
+         "transfer takes N times its bus time)"},
+        {".ram.stuck-bit", true,
+         "N = 1..64: data bit N - 1 of buffer RAM quad word 0 is stuck at 0 (on every RAM interface)"},
+        {".ram.coupled", true,
+         "N > 0: buffer RAM quad words N and N - 1 are coupled: a write to quad word N stores its value in both "
+         "(on every RAM interface)"},
     };
     return names;
 }

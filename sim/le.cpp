@@ -102,6 +102,11 @@ void spendBusTime(AdapterModel& m, uint32_t bytes) {
         const uint64_t clocks = kBurstSetupClocks + (bytes + perClock - 1) / perClock;
         ns = clocks * 1000 / mhz;
     }
+    // A slow DMA engine (the fault): its transfers take N times their bus time.
+    if (!faultTableEmpty()) {
+        const int64_t slow = fault(m.name + ".dma.slow");
+        if (slow > 1) ns *= uint64_t(slow);
+    }
     plat::clockSpendNs(ns);
 }
 
