@@ -27,6 +27,7 @@
 #include "platform/clock.h"
 #include "platform/mmio.h"
 #include "regmap/regmap.h"
+#include "sim/cfgspace.h"
 #include "sim/desc.h"
 #include "sim/description.h"
 #include "sim/flash.h"
@@ -87,7 +88,7 @@ struct AdapterState {
     bool firmwareTaken = false;  // the host wrote the firmware state word
 };
 
-class AdapterModel : public plat::MmioDevice {
+class AdapterModel : public plat::MmioDevice, public FunctionUnit {
 public:
     // The map is the family's unless one is given (tests of the kinds).
     explicit AdapterModel(const AdapterDesc& a, const regmap::Map* map = nullptr);
@@ -147,6 +148,16 @@ public:
         stir();
     }
 
+    // Power management (sim/cfgspace.h): the window does not answer in D3
+    // (reads all ones, writes lost).
+    bool keepsSetupOverD3() const override;
+    void powerStateChanged(unsigned state) override;
+    uint16_t targetCycle(uint16_t command) override;  // sim/parity.cpp
+    // Parity errors forced on the next bus transaction of a kind (sim/parity.h),
+    // and hardware-error bits raised by configuration cycles, merged at the next catch-up.
+    std::atomic<uint32_t> parityForce{0};
+    std::atomic<uint32_t> busHwErr{0};
+
     AdapterState s;
     const std::string name;
     const Location loc;
@@ -174,6 +185,7 @@ private:
     std::vector<Reg> regs_;
     std::vector<int16_t> rowOf_;  // declared register per byte, -1 for plain storage
     ModelLock mutex_;
+    std::atomic<bool> asleep_{false};  // in D3: set under the bus lock, read at every access
     // Per window offset, the widths (bit 0: 1 byte, 1: 2, 2: 4) whose read
     // there only looks: bytes no register declares, or one register whose
     // read only looks. Before the horizon such a read needs no catch-up.

@@ -16,7 +16,7 @@ namespace {
 // A frame never spans more descriptors than this (the longest ring the
 // engine builds); a chain that does is a ring the host built wrong.
 constexpr unsigned kMaxChain = 2048;
-constexpr uint32_t kHostBits = 0x1FFF0000 & ~kDescStatusValid;  // control bits 24-28 and the opcode
+constexpr uint32_t kHostBits = 0x1FFF0000 & ~(kDescStatusValid | kDescTimeStampValid);  // control bits 26-28 and the opcode
 
 struct Piece {
     uint32_t phys;  // the descriptor
@@ -98,6 +98,8 @@ bool runTx(AdapterModel& m, unsigned slot) {
     if (!collect(m, slot, 0, &pieces, &next)) return false;
     Frame f;
     f.rxStatus = pieces.front().d.w[4];  // the MAC FIFO loop returns it
+    // Bit 25 of the frame's first descriptor: the MAC appends no FCS.
+    if (pieces.front().d.w[0] & kDescTxNoCrc) f.txFlags |= kTxNoFcs;
     for (const Piece& p : pieces) {
         uint32_t len = p.d.w[0] & kDescLength;
         size_t at = f.bytes.size();
@@ -143,7 +145,9 @@ bool runRx(AdapterModel& m, unsigned slot) {
     for (size_t i = 0; i < pieces.size(); ++i) {
         const Desc& d = pieces[i].d;
         uint32_t n = uint32_t(std::min<size_t>(d.w[0] & kDescLength, frame.bytes.size() - stored));
-        if (!hostWrite(m, slot, d.w[2], frame.bytes.data() + stored, n)) return false;  // the frame is lost
+        // DEV_0: the fragment's share of the frame goes nowhere.
+        const bool discard = (d.w[0] & kDescDev0) && !(!faultTableEmpty() && m.faultOn(".desc.dev0-ignored"));
+        if (!discard && !hostWrite(m, slot, d.w[2], frame.bytes.data() + stored, n)) return false;  // the frame is lost
         stored += n;
         le::spendBusTime(m, n);
         bool last = i + 1 == pieces.size();
@@ -153,7 +157,7 @@ bool runRx(AdapterModel& m, unsigned slot) {
             hostWrite(m, slot, d.w[2] + n, kJunk, sizeof kJunk);
         }
         uint32_t control = (d.w[0] & kHostBits) | n | (i == 0 ? kDescStartOfFrame : 0);
-        if (last) control |= kDescEndOfFrame | kDescStatusValid;
+        if (last) control |= kDescEndOfFrame | kDescStatusValid | (frame.stamped ? kDescTimeStampValid : 0);
         if (!complete(m, slot, pieces[i].phys, control, last ? &frame : nullptr)) return false;
         if (last) raiseEof(m, slot, control);
     }

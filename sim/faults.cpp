@@ -108,6 +108,18 @@ const std::vector<FaultName>& faultNames() {
         {".mac.rx-drop", true, "counting: the next frame a port receives is lost before the MAC"},
         {".mac.rx-corrupt", true, "counting: the next frame a port receives has its middle byte changed"},
         {".mac.rx-truncate", true, "counting: the next frame a port receives is cut to half its length"},
+        {".desc.dev0-ignored", true,
+         "non-zero: the receive DMA ignores DEV_0 (descriptor bit 26) and stores the fragment's data"},
+        {".mac.crc-always", true, "non-zero: the MAC appends its FCS to every frame, also when told not to"},
+        {".mac.timestamp-stuck", true, "non-zero: the receive time stamps do not advance"},
+        {".pci.parity-missed", true,
+         "non-zero: the bus misses the parity errors the adapter forces: no status bit, no hardware-error bit"},
+        {".pm.keeps-setup", true,
+         "non-zero: a chip that resets its configuration over D3hot -> D0 keeps it (command, base addresses, cache "
+         "line size, latency)"},
+        {".pm.loses-setup", true,
+         "non-zero: a chip that keeps its configuration over D3hot -> D0 (0xB3 after revision 0, 0xB6 after "
+         "revision 1) resets it"},
     };
     return names;
 }

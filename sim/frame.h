@@ -32,6 +32,7 @@ struct Frame {
     // (On transmit the descriptor engine puts its first descriptor's status
     // word here; the MAC FIFO loop returns it as the receive status.)
     uint32_t timeStamp = 0;  // time-stamp timer value at the frame's end
+    bool stamped = false;    // the MAC gave it a time stamp (the descriptor's time-stamp valid bit)
 };
 
 // Transmit options the DMA engines pass from the descriptor or list element.
