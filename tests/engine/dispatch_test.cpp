@@ -119,7 +119,7 @@ TEST(TestTableAtLoad, OnlyTheBuiltBodiesFillTheirSlots) {
         return false;
     };
     auto built = [&](int n) {
-        return n == 1901 || n == 801 || (n >= 1201 && n <= 1206) || n == 708 || n == 501 || n == 502 ||
+        return n == 1901 || n == 801 || (n >= 701 && n <= 707) || (n >= 1201 && n <= 1206) || n == 708 || n == 501 || n == 502 ||
                (n >= 601 && n <= 605) || loopback(n);
     };
     for (int n = 0; n < 2300; ++n) EXPECT_EQ(HxDgTestSlotFilled(n), built(n)) << n;
