@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "sim/adapter.h"
+#include "sim/csum.h"
 #include "sim/desc.h"
 #include "sim/faults.h"
 #include "sim/le.h"
@@ -84,6 +85,35 @@ RxFault takeRxFault(AdapterModel& m) {
     return RxFault::None;
 }
 
+// The checksum opcode of a frame's first descriptor turns the checksum units
+// on: transmit words 0x14 (start value), 0x18 (write position) and 0x1A
+// (start position); receive start positions in word 0x1C (bits 0-15 and
+// 16-30; bit 31 is chip 0xB2's second OWN bit).
+constexpr uint32_t kOpcodeCsum = 0x56;
+bool wantsChecksum(const Desc& d) { return (d.w[0] >> 16 & 0xFF) == kOpcodeCsum; }
+
+void insertTxChecksum(AdapterModel& m, const Desc& first, std::vector<uint8_t>& bytes) {
+    if (!wantsChecksum(first)) return;
+    const uint16_t startValue = uint16_t(first.w[5]), writePos = uint16_t(first.w[6]), from = uint16_t(first.w[6] >> 16);
+    csum::insert(bytes, from, writePos, startValue, csum::Order::Little);
+    if (!faultTableEmpty() && takeCountedFault(m.name + ".csum.tx-wrong") && size_t(writePos) + 2 <= bytes.size())
+        bytes[writePos] ^= 0x01;  // a sum bit stuck in the adder
+}
+
+// Word 0x18 of the frame's last descriptor: the sums from the two starts.
+bool writeRxChecksums(AdapterModel& m, unsigned slot, const Desc& first, uint32_t lastPhys,
+                      const std::vector<uint8_t>& bytes) {
+    if (!wantsChecksum(first)) return true;
+    uint16_t s1 = csum::sum(bytes, first.w[7] & 0xFFFF, 0, csum::Order::Little);
+    const uint16_t s2 = csum::sum(bytes, first.w[7] >> 16 & 0x7FFF, 0, csum::Order::Little);
+    if (!faultTableEmpty() && takeCountedFault(m.name + ".csum.rx-off-by-one")) s1 = uint16_t(s1 + 1);
+    const uint8_t w[4] = {uint8_t(s1), uint8_t(s1 >> 8), uint8_t(s2), uint8_t(s2 >> 8)};
+    return hostWrite(m, slot, lastPhys + 0x18, w, sizeof w);
+}
+
+// A gather that loses the frame's second buffer (its bytes never reach the frame).
+bool losesFragment(AdapterModel& m) { return !faultTableEmpty() && takeCountedFault(m.name + ".dma.frag-lost"); }
+
 }  // namespace
 
 // One frame: gathered, handed to the port, its descriptors given back. A
@@ -100,13 +130,20 @@ bool runTx(AdapterModel& m, unsigned slot) {
     f.rxStatus = pieces.front().d.w[4];  // the MAC FIFO loop returns it
     // Bit 25 of the frame's first descriptor: the MAC appends no FCS.
     if (pieces.front().d.w[0] & kDescTxNoCrc) f.txFlags |= kTxNoFcs;
-    for (const Piece& p : pieces) {
+    const size_t lost = pieces.size() > 1 && losesFragment(m) ? 1 : pieces.size();
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& p = pieces[i];
         uint32_t len = p.d.w[0] & kDescLength;
+        if (i == lost) {
+            le::spendBusTime(m, len);
+            continue;
+        }
         size_t at = f.bytes.size();
         f.bytes.resize(at + len);
         if (!hostRead(m, slot, p.d.w[2], f.bytes.data() + at, len)) return false;
         le::spendBusTime(m, len);
     }
+    insertTxChecksum(m, pieces.front().d, f.bytes);
     dq.held = std::move(f);
     dq.holding = true;
     dq.heldNext = next;
@@ -156,6 +193,7 @@ bool runRx(AdapterModel& m, unsigned slot) {
             static const uint8_t kJunk[8] = {0xDE, 0xAD, 0xBE, 0xEF, 0xDE, 0xAD, 0xBE, 0xEF};
             hostWrite(m, slot, d.w[2] + n, kJunk, sizeof kJunk);
         }
+        if (last && !writeRxChecksums(m, slot, pieces.front().d, pieces[i].phys, frame.bytes)) return false;
         uint32_t control = (d.w[0] & kHostBits) | n | (i == 0 ? kDescStartOfFrame : 0);
         if (last) control |= kDescEndOfFrame | kDescStatusValid | (frame.stamped ? kDescTimeStampValid : 0);
         if (!complete(m, slot, pieces[i].phys, control, last ? &frame : nullptr)) return false;

@@ -120,6 +120,11 @@ const std::vector<FaultName>& faultNames() {
         {".pm.loses-setup", true,
          "non-zero: a chip that keeps its configuration over D3hot -> D0 (0xB3 after revision 0, 0xB6 after "
          "revision 1) resets it"},
+        {".dma.frag-lost", true,
+         "counting: the transmit DMA (descriptors and list elements) loses the second buffer of the next frame "
+         "it gathers from more than one"},
+        {".csum.tx-wrong", true, "counting: the transmit checksum unit writes the next sum with its lowest bit wrong"},
+        {".csum.rx-off-by-one", true, "counting: the receive checksum unit reports the next frame's first sum one too high"},
     };
     return names;
 }

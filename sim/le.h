@@ -67,6 +67,7 @@ struct LeElement {
 struct LeUnit {
     bool halted = false;            // a DMA error stopped it until its reset
     std::vector<uint8_t> gather;    // transmit: bytes of the packet so far
+    uint32_t gatheredBuffers = 0;   // transmit: buffers of the packet so far
     bool holding = false;           // transmit: a whole frame the MAC had no room for
     Frame held;
     uint32_t highAddress = 0;       // the upper address word of the next buffer

@@ -29,6 +29,8 @@ bool reachable(AdapterModel& m, LeUnit& u) {
     return false;
 }
 
+bool losesFragment(AdapterModel& m) { return !faultTableEmpty() && takeCountedFault(m.name + ".dma.frag-lost"); }
+
 bool handOver(AdapterModel& m, unsigned slot, LeUnit& u) {
     TxQueue q = kindOf(slot) == QueueKind::TxSync ? TxQueue::Sync : TxQueue::Async;
     if (!portTransmit(m, portOf(slot), q, std::move(u.held))) return false;  // refused: the frame stays
@@ -59,14 +61,18 @@ void runTx(AdapterModel& m, unsigned slot) {
         }
         if (!isBuffer(e.opcode)) continue;  // checksum, VLAN and large-send settings: not modelled
         if (!reachable(m, u)) return;
-        size_t at = u.gather.size();
-        u.gather.resize(at + e.length);
-        if (!hostRead(m, e.data, u.gather.data() + at, e.length)) {
-            u.halted = true;
-            return;
+        // A packet's second buffer may be lost on the way (its bytes never reach the frame).
+        if (u.gatheredBuffers++ != 1 || !losesFragment(m)) {
+            size_t at = u.gather.size();
+            u.gather.resize(at + e.length);
+            if (!hostRead(m, e.data, u.gather.data() + at, e.length)) {
+                u.halted = true;
+                return;
+            }
         }
         spendBusTime(m, e.length);
         if (!(e.control & kLeEndOfPacket)) continue;
+        u.gatheredBuffers = 0;
         u.held.bytes = std::move(u.gather);
         u.gather.clear();
         u.holding = true;

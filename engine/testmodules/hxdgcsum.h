@@ -20,3 +20,14 @@ uint16_t HxDgCSumBuf(const uint8_t* buffer, uint32_t length, uint32_t start);
 // complemented). `previous` continues an earlier checksum: its complement
 // starts the sum, so chaining the results of two calls sums both buffers.
 uint16_t HxDgInetChecksum(const uint8_t* buffer, uint32_t length, uint16_t previous);
+
+struct HxDgFrag;
+
+// The checksum test on descriptor rings for one port: mode 1 the fragments
+// are transmitted ("during DMA read"), 0 they receive ("during DMA write").
+// 0, 410 (no receive descriptor), 411 (sum wrong, GMAC), 412 (data), 952, or
+// the board start's and the hardware-error check's numbers.
+int CheckCSum(HxDgAdapterContext* ctx, int port, int mode);
+int CreateCSumFrags(HxDgAdapterContext* ctx, int port, uint32_t fragLen, int mode);
+int BuildCSumNTest(HxDgAdapterContext* ctx, int port, HxDgFrag* frags, int mode, const uint8_t* header,
+                   uint32_t wrPos);
