@@ -1,5 +1,6 @@
 #include "sim/adapter.h"
 #include "sim/parity.h"
+#include "sim/wol.h"
 
 #include <algorithm>
 #include <cstring>
@@ -311,6 +312,7 @@ uint32_t AdapterModel::readLocked(uint32_t offset, unsigned width) {
 }
 
 void AdapterModel::writeLocked(uint32_t offset, unsigned width, uint32_t value) {
+    if (wol::controlWrite(*this, offset, width, value)) return;
     if (inMirror(offset, width)) {
         // Configuration writes through the window need the write enable.
         if (!configWritesOpen()) return;

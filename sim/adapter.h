@@ -157,6 +157,7 @@ public:
     // and hardware-error bits raised by configuration cycles, merged at the next catch-up.
     std::atomic<uint32_t> parityForce{0};
     std::atomic<uint32_t> busHwErr{0};
+    bool wolActive = false;  // a wake-up unit was switched on (sim/wol.h): frames are looked at
 
     AdapterState s;
     const std::string name;

@@ -114,6 +114,8 @@ const std::vector<FaultName>& faultNames() {
         {".mac.timestamp-stuck", true, "non-zero: the receive time stamps do not advance"},
         {".pci.parity-missed", true,
          "non-zero: the bus misses the parity errors the adapter forces: no status bit, no hardware-error bit"},
+        {".wol.no-pme", true, "non-zero: a wake-up (magic packet, pattern, link change) never sets PME status"},
+        {".wol.pattern-miss", true, "non-zero: no wake-up pattern ever matches a frame"},
         {".pm.keeps-setup", true,
          "non-zero: a chip that resets its configuration over D3hot -> D0 keeps it (command, base addresses, cache "
          "line size, latency)"},

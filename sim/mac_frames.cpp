@@ -10,6 +10,7 @@
 #include "sim/faults.h"
 #include "sim/mac.h"
 #include "sim/wire.h"
+#include "sim/wol.h"
 
 namespace sim {
 namespace mac {
@@ -362,6 +363,7 @@ void receiveFromWire(AdapterModel& m, unsigned port, std::vector<uint8_t>&& wire
     bool fcsBad = wire.size() < kFcs + 6 || crc32(d, wire.size() - kFcs) != le32(d + wire.size() - kFcs);
     bool tooShort = wire.size() < kMinFrame;
     bool tooLong = wire.size() > (s.large ? kMaxLargeFrame : kMaxFrame);
+    if (m.wolActive) wol::receive(m, port, wire);
     if (!(isXmac(m) ? xmacAccepts(m, port, d) : gmacAccepts(m, port, d))) return;
     Frame f;
     f.bytes = std::move(wire);

@@ -122,7 +122,7 @@ TEST(TestTableAtLoad, OnlyTheBuiltBodiesFillTheirSlots) {
         return n == 1901 || n == 801 || (n >= 701 && n <= 707) || (n >= 1201 && n <= 1206) || n == 708 || n == 501 || n == 502 ||
                (n >= 601 && n <= 605) || loopback(n) || n == 5 || n == 401 || n == 402 || n == 1604 ||
                n == 1605 || n == 1704 || n == 1705 || n == 1802 || n == 1803 || n == 2104 || n == 2105 ||
-               n == 2204 || n == 2205;
+               n == 2204 || n == 2205 || n == 1501;
     };
     for (int n = 0; n < 2300; ++n) EXPECT_EQ(HxDgTestSlotFilled(n), built(n)) << n;
 }

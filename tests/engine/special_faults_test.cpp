@@ -1,6 +1,7 @@
-// The special tests (701-707) on one board of each family of the default
-// machine: healthy they pass; each fault of the parity, power, buffer-unit,
-// CRC and time-stamp models makes its test report its own number.
+// The special tests (701-707) and the wake-on-LAN test (1501) on one board of
+// each family of the default machine: healthy they pass; each fault of the
+// parity, power, buffer-unit, CRC, time-stamp and wake-up models makes its
+// test report its own number.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -76,7 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
         // List elements: a chip that keeps its set-up (0xB3 after revision 0), one that resets it.
         FaultCase{"gmac2-b3", 705, nullptr, 0}, FaultCase{"gmac2-b3", 705, ".pm.loses-setup", 594},
         FaultCase{"gmac2-b3", 707, ".pm.loses-setup", 594}, FaultCase{"gmac2-b7", 705, ".pm.keeps-setup", 593},
-        FaultCase{"gmac2-b7", 706, nullptr, 0}),
+        FaultCase{"gmac2-b7", 706, nullptr, 0},
+        // Wake-on-LAN on descriptor rings: magic packets and patterns.
+        FaultCase{"gmac-b2", 1501, nullptr, 0}, FaultCase{"gmac-b2", 1501, ".wol.no-pme", 574},
+        FaultCase{"gmac-b2", 1501, ".wol.pattern-miss", 579}, FaultCase{"xmac-sx", 1501, nullptr, 0}),
     [](const ::testing::TestParamInfo<FaultCase>& i) {
         std::string n = std::string(i.param.adapter) + "_" + std::to_string(i.param.test) + "_" +
                         (i.param.fault ? i.param.fault : "healthy");
