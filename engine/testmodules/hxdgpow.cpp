@@ -28,7 +28,7 @@ constexpr uint32_t kMatchCtrl = 2, kMatchRes = 3, kAddrLow = 4, kAddrHigh = 8, k
 constexpr uint16_t kStatusFrame = 1u << 13, kStatusMagic = 1u << 14;
 constexpr uint32_t kMaxFrame = 1514, kFrameControl = 0x70000000u;
 constexpr uint32_t kRxStatusIrq = 0x40000000u;
-constexpr int32_t kRepeatSlot = 2, kStatusSlot = 1;
+constexpr int32_t kRepeatSlot = 2;
 constexpr uint8_t kMagicAddr[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
 
 int report(HxDgAdapterContext* ctx, int error) {
@@ -95,13 +95,17 @@ int exchange(Run& r, uint32_t length, const char* compareError) {
         uint32_t status = 0, flags = 0;
         uint16_t len = 0;
         uint8_t control = 0;
-        // The transmit report may come first; the receive status follows it.
-        HxDgTimer(ctx, kStatusSlot, 2);
+        // The transmit report comes as the frame leaves, the receive status
+        // once it is back: an interrupt for the first is no reason to give
+        // up on the second.
         while (!got) {
-            if (HxDgLeGetStatus(ctx, &status, nullptr, &len, nullptr, nullptr, nullptr, &control, &flags) == 0)
+            if (HxDgLeGetStatus(ctx, &status, nullptr, &len, nullptr, nullptr, nullptr, &control, &flags) == 0) {
                 got = (flags & HXDG_LE_ST_F_RX) != 0;
-            else if (HxDgTimer(ctx, kStatusSlot, 0))
-                break;
+                continue;
+            }
+            irq = kRxStatusIrq;
+            hwe = 0;
+            if (HxDgWaitIrq(ctx, 2, &irq, &hwe)) break;
         }
         if (!got) {
             HxDgPrint(ctx, "\nERROR: No RXSTAT LE found!\n");
@@ -334,12 +338,6 @@ int HxDgWolTest(HxDgAdapterContext* ctx) {
     if (mode == 1 || mode >= 5) {
         HxDgPrint(ctx, "WOL test: skipped (not supported LoopMode %d)\n", int(mode));
         return 0;
-    }
-    // The frames of the magic-packet and pattern steps do not come back
-    // through the list-element receive path yet: not built there.
-    if (ctx->IsT2) {
-        HxDgPrint(ctx, "WOL test: not built yet on list-element adapters\n");
-        return HXDG_TEST_NO_SUCH_TEST;
     }
     const uint32_t savedSpeed = HxDgParaGet("LinkSpeed");
     Run r{ctx, int(port), HxDgWolRegs(ctx, int(port)), ctx->ChipId == 0xB0 && ctx->ChipRev == 0};

@@ -80,7 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"gmac2-b7", 706, nullptr, 0},
         // Wake-on-LAN on descriptor rings: magic packets and patterns.
         FaultCase{"gmac-b2", 1501, nullptr, 0}, FaultCase{"gmac-b2", 1501, ".wol.no-pme", 574},
-        FaultCase{"gmac-b2", 1501, ".wol.pattern-miss", 579}, FaultCase{"xmac-sx", 1501, nullptr, 0}),
+        FaultCase{"gmac-b2", 1501, ".wol.pattern-miss", 579}, FaultCase{"xmac-sx", 1501, nullptr, 0},
+        // ... and on list elements.
+        FaultCase{"gmac2-b3", 1501, nullptr, 0}, FaultCase{"gmac2-b7", 1501, ".wol.no-pme", 574},
+        FaultCase{"gmac2-b6", 1501, ".wol.pattern-miss", 579}),
     [](const ::testing::TestParamInfo<FaultCase>& i) {
         std::string n = std::string(i.param.adapter) + "_" + std::to_string(i.param.test) + "_" +
                         (i.param.fault ? i.param.fault : "healthy");
