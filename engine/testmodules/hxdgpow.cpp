@@ -275,6 +275,60 @@ int patternFrames(Run& r) {
     return 0;
 }
 
+bool cancelled() { return g_HxDg.CancelFlag.load() != 0; }
+
+// The operator's step, asked through the program's question (it has no
+// console to press a key on); any answer but OK cancels the test.
+bool operatorDid(HxDgAdapterContext* ctx, HxDgMessageCode question) {
+    if (HxDgAsk(ctx, question, HXDG_BTN_OK, HXDG_BTN_CANCEL, HXDG_BTN_NONE) == HXDG_BTN_OK) return true;
+    g_HxDg.CancelFlag.store(1);
+    return false;
+}
+
+// Wake on a link change: the operator plugs, pulls and plugs the cable
+// again; the link change must raise PME status within 30 seconds.
+int linkChange(Run& r) {
+    HxDgAdapterContext* ctx = r.ctx;
+    const int p = r.port;
+    if (HxDgPmeEnable(ctx, ctx, 1)) return 577;
+    if (!operatorDid(ctx, HXDG_MSG_CHECK_LINK)) return 0;
+    HxGePort& port = ctx->Port[p];
+    port.LinkModeCfg = 5;
+    port.FlowModeCfg = 4;
+    port.MsModeCfg = 1;
+    port.LinkSpeedCfg = 1;
+    ctx->LoopSpeed = 1;
+    if (!operatorDid(ctx, HXDG_MSG_REMOVE_CABLE)) return 0;
+    HxWr16(ctx, r.regs, 0x1965);
+    uint16_t phyStatus = 0;
+    HxGmPhyRead(ctx, ctx, p, 0x11, &phyStatus);
+    if (!(phyStatus & 0x0400)) {
+        if (!operatorDid(ctx, HXDG_MSG_PLUG_CABLE)) return 0;
+    } else {
+        const uint16_t csr = pmCsr(ctx);
+        if (csr & kPmeStatus) {
+            HxDgOsCfgWriteU16(ctx, kCfgPmCsr, csr);
+            HxDgPrint(ctx, "Link is still up - PME ignored\n");
+        }
+        if (!operatorDid(ctx, HXDG_MSG_REMOVE_AND_PLUG)) return 0;
+    }
+    HxDgTimer(ctx, 1, 30);
+    while (!(pmCsr(ctx) & kPmeStatus) && !HxDgTimer(ctx, 1, 0)) HxDgOsSleep(10);
+    const uint16_t csr = pmCsr(ctx);
+    if (ctx->AdvancedPrint) {
+        HxDgPrint(ctx, "PME status %s set !\n", (csr & kPmeStatus) ? "is" : "NOT");
+        if (!r.early) HxDgPrint(ctx, "Wake on Link status %s set\n", (HxRd16(ctx, r.regs) & 0x8000) ? "is" : "NOT");
+    }
+    if (!(csr & kPmeStatus)) return 580;
+    HxDgPrint(ctx, "Wake on Link Change OK\n");
+    if (HxDgPmeEnable(ctx, ctx, 0)) return 576;
+    if ((pmCsr(ctx) & kPmeStatus) && ctx->AdvancedPrint) HxDgPrint(ctx, "PME status still set\n");
+    HxWr16(ctx, r.regs, 0x1000);
+    if (ctx->AdvancedPrint)
+        HxDgPrint(ctx, "Wake on Link status %s cleared\n", (HxRd16(ctx, r.regs) & 0x8000) ? "NOT" : "is");
+    return 0;
+}
+
 int startPort(Run& r, uint32_t mode) {
     HxDgAdapterContext* ctx = r.ctx;
     if (!ctx->IsT2)
@@ -310,8 +364,10 @@ int wolRun(Run& r, uint32_t mode, uint32_t savedSpeed) {
         if (int e = magicPackets(r)) return e;
     if (wolMode & 2)
         if (int e = patternFrames(r)) return e;
-    // Wake on a link change needs the operator to pull and plug the cable:
-    // the PME test (1503) guides that step through its questions.
+    if (wolMode & 4) {
+        const int e = linkChange(r);
+        if (e || cancelled()) return e;
+    }
     HxGeStopPort(ctx, ctx, p, 3, 2);
     if (ctx->IsT2)
         HxDgLeReset(ctx);

@@ -121,6 +121,136 @@ int runCase(HxDgAdapterContext* ctx, const Case& c, uint16_t cmd, bool first) {
     return 0;
 }
 
+// ---- the operator-assisted cases (xxi_par_test_no 1-6) ------------------------
+
+struct OperatorCase {
+    const char* trace;
+    uint32_t forceReg;
+    uint8_t force;
+    bool needs64;
+    bool highAddress;     // 0x0424 = 0x2000 first: the fetch goes to a 64-bit address
+    bool frameFirst;      // a 50-byte frame is sent before the fetch
+    bool fetchMustBeQuiet;  // status and HWE_ISRC must be 0 after the fetch; then a write-back
+    bool dataError;       // expected: PERR seen ? PERR | P : 0 (else PERR | S)
+    const char* notDetected;
+    const char* name;
+};
+
+const OperatorCase kOperatorCases[] = {
+    {"\tForce Dataperr on next target read ...\n", hxge::kTestCtrl1, 0x20, false, false, false, false, true,
+     " Data Parity (on target reads) not detected by this system\n", "FORCE DATAPERR TARGET READ\n"},
+    {"\tForce Dataperr on next master write ...\n", hxge::kTestCtrl1, 0x40, false, false, false, true, true,
+     " Data Parity (on master writes) not detected by this system\n", "FORCE DATAPERR MASTER WRITE\n"},
+    {"\tForce AddrPerr on next master access ...\n", hxge::kTestCtrl1, 0x08, false, false, false, false, false,
+     nullptr, "FORCE ADDRPERR MASTER\n"},
+    {"\tForce Dataperr on next 64 bit master write ...\n", hxge::kTestCtrl1 + 1, 0x04, true, false, true, true, true,
+     " Data Parity (on master writes) not detected by system\n", "FORCE DATAPERR MASTER WRITE 64\n"},
+    {"\tForce AddrPerr on next 64 bit master access (first phase) ...\n", hxge::kTestCtrl1 + 1, 0x02, true, true,
+     false, false, false, nullptr, "FORCE ADDRPERR MASTER ACCESS 64\n"},
+    {"\tForce AddrPerr on next 64 bit master access (second phase) ...\n", hxge::kTestCtrl1 + 1, 0x01, true, true,
+     false, false, false, nullptr, "FORCE ADDRPERR MASTER 2nd ACCESS 64\n"},
+};
+
+constexpr uint16_t kStatusMasterAbort = 0x2000;
+constexpr uint32_t kRxCurrAddrHigh = 0x0424;
+
+// The prompt tells the operator to start the bus analyser's trace. The
+// program has no console to press a key on, so the case goes on at once:
+// the trace is to be running before the test is started.
+void tracePrompt(HxDgAdapterContext* ctx) { HxDgPrint(ctx, "Now start the trace and press any key to continue\n"); }
+
+void fetch(HxDgAdapterContext* ctx) {
+    HxDgDescSetOwn(ctx, 0, HXDG_Q_RX, 0);
+    HxDgStartQueue(ctx, 0, HXDG_Q_RX);
+}
+
+int runOperatorCase(HxDgAdapterContext* ctx, const OperatorCase& c, uint16_t cmd) {
+    const bool p = (cmd & kParityResponse) != 0;
+    const bool s = p && (cmd & kSerrEnable);
+    HxDgInitIo(ctx);
+    HxDgDescInit(ctx, 0, 40, 20, 20);
+    HxDgStartBrd(ctx, HXDG_LOOP_ASIC, 0, 0, 0, 0);
+    HxDgPrint(ctx, c.trace);
+    if (c.highAddress) HxWr32(ctx, kRxCurrAddrHigh, 0x2000);
+    HxWr8(ctx, c.forceReg, c.force);
+    if (c.force != 0x20 && (status(ctx) & kStatusErrors)) {
+        HxDgPrint(ctx, c.name);
+        HxDgPrint(ctx, "Parity set too soon.\n");
+        return 505;
+    }
+    if (c.frameFirst) {
+        HxDgDescToBrd(ctx, 0, HXDG_Q_RX, 0, ctx->DmaArea, 50, kHxDgDescStf | kHxDgDescEof, nullptr);
+        HxDgDescToBrd(ctx, 0, HXDG_Q_XA, 0, ctx->PatternArea, 50, kHxDgDescStf | kHxDgDescEof, nullptr);
+        HxDgStartQueue(ctx, 0, HXDG_Q_XA);
+    }
+    tracePrompt(ctx);
+    if (c.force == 0x20) {
+        status(ctx);
+        status(ctx);
+    } else {
+        fetch(ctx);
+        HxDgOsSleep(100);
+    }
+    if (c.fetchMustBeQuiet) {
+        if (HxDgCheckVal16("PCI status", status(ctx), 0, kStatusErrors) ||
+            HxDgCheckVal32("HWE_ISRC", HxRd32(ctx, hxge::kHwErrSrc), 0, kHweMask)) {
+            HxDgPrint(ctx, c.name);
+            return 505;
+        }
+        HxDgDescSetOwn(ctx, 0, HXDG_Q_RX, 1);
+        HxDgStartQueue(ctx, 0, HXDG_Q_RX);
+        HxDgOsSleep(100);
+    }
+    const uint16_t st = status(ctx);
+    const bool perrSeen = (st & kStatusPerr) != 0;
+    const bool abort = (st & kStatusMasterAbort) != 0;
+    if (c.force == 0x01) HxDgPrint(ctx, " Master Abort %s.\n", abort ? "occured" : "not occured");
+    uint16_t expStatus, statusMask = kStatusErrors;
+    uint32_t expHwe;
+    if (c.dataError) {
+        if (!perrSeen && c.notDetected) HxDgPrint(ctx, c.notDetected);
+        const bool master = c.force != 0x20;
+        expStatus = perrSeen ? uint16_t(kStatusPerr | (master && p ? kStatusMasterPerr : 0)) : 0;
+        expHwe = perrSeen ? kHweParity | (master && p ? kHweMaster : 0) : 0;
+    } else if (c.highAddress) {
+        expStatus = kStatusMasterAbort;
+        statusMask = kStatusMasterAbort;
+        expHwe = kHweParity | (abort ? kHweMaster : 0);
+    } else {
+        expStatus = uint16_t(kStatusPerr | (s ? kStatusSerr : 0));
+        expHwe = kHweParity | (abort ? kHweMaster : 0);
+    }
+    int error = 0;
+    if (HxDgCheckVal16("PCI status", st, expStatus, statusMask)) {
+        HxDgPrint(ctx, c.name);
+        HxDgPrint(ctx, "Status not correctly set.\n");
+        error = 505;
+    } else if (HxDgCheckVal32("HWE_ISRC", HxRd32(ctx, hxge::kHwErrSrc), expHwe, kHweMask)) {
+        HxDgPrint(ctx, c.name);
+        HxDgPrint(ctx, "HWE_ISRC not correctly set.\n");
+        error = 505;
+    }
+    clearStatus(ctx);
+    HxDgInitIo(ctx);
+    return error;
+}
+
+// Case n alone with SERR enabled; the command word gets its value back on
+// every way out. A case beyond the six, or a 64-bit case on a 32-bit bus,
+// runs nothing.
+int operatorCase(HxDgAdapterContext* ctx, uint32_t n, uint16_t cmd) {
+    int result = 0;
+    if (n >= 1 && n <= 6 && (!kOperatorCases[n - 1].needs64 || ctx->Bus64Bit)) {
+        HxDgOsCfgWriteU16(ctx, kCfgCommand, uint16_t(cmd | kSerrEnable));
+        for (uint32_t i = 1; i < n && i < 6; ++i) HxDgProgress(ctx, int(40 + 10 * i));
+        result = runOperatorCase(ctx, kOperatorCases[n - 1], uint16_t(cmd | kSerrEnable));
+        HxDgOsCfgWriteU16(ctx, kCfgCommand, cmd);
+    }
+    HxDgProgress(ctx, 100);
+    if (!result) HxDgPrint(ctx, " o.k.\n");
+    return result;
+}
+
 }  // namespace
 
 int HxDgPciParityTest(HxDgAdapterContext* ctx) {
@@ -136,12 +266,7 @@ int HxDgPciParityTest(HxDgAdapterContext* ctx) {
         HxDgPrint(ctx, "WARNING: no PCI parity support on this machine\n");
         return 0;
     }
-    if (n != 0) {
-        // The operator-assisted cases wait for the bus analyser's trace; the
-        // windowed program has no console to confirm it on.
-        HxDgPrint(ctx, "operator-assisted case %u needs a console confirmation, not available\n", n);
-        return HXDG_TEST_NO_SUCH_TEST;
-    }
+    if (n != 0) return HxDgSpecReport(ctx, operatorCase(ctx, n, cmd));
     int result = 0;
     bool first = true;
     for (const Case& c : kCases) {
