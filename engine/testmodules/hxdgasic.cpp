@@ -4,6 +4,7 @@
 // compared with its stretch of the contiguous buffer.
 #include "engine/testmodules/hxdgasic.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/frame/hxdgctx.h"
@@ -23,6 +24,7 @@ constexpr uint32_t kLengths[] = {1, 2, 3, 4, 7, 9, 13, 15, 63, 127, 795, 1535, 1
 constexpr uint32_t kPositions = 112;  // 8 offsets for each of the 14 lengths
 constexpr uint32_t kAlign8Flag = 0x800;  // ChipFlags word 1: receive buffers in 8-byte units
 constexpr uint32_t kPatternBytes = 0x80000;
+constexpr uint32_t kMaxSpecial = 8000;  // ten fragments of it still lie inside PatternArea
 constexpr uint32_t kStatusIrq = 0x40000000;
 constexpr uint32_t kWaitSec = 2;
 constexpr int kDotTimer = 1;
@@ -134,7 +136,8 @@ int HxDgFragSendCheck(HxDgAdapterContext* ctx, int port, HxDgFrag* frags, uint32
 
 int HxDgFragCombinations(HxDgAdapterContext* ctx, int port, HxDgFrag* frags, uint32_t count, int direction) {
     const Lengths len{HxDgParaGet("AsicSpecial") != 0, ctx->IsT2 && direction == kHxDgFragWrite,
-                      (ctx->ChipFlags[1] & kAlign8Flag) != 0, HxDgParaGet("AsicSpLen1"), HxDgParaGet("AsicSpLen2")};
+                      (ctx->ChipFlags[1] & kAlign8Flag) != 0, std::min(HxDgParaGet("AsicSpLen1"), kMaxSpecial),
+                      std::min(HxDgParaGet("AsicSpLen2"), kMaxSpecial)};
     if (ctx->AdvancedPrint) HxDgPrint(ctx, "#");
     const uint32_t minimum = !ctx->IsT2 ? 4 : direction == kHxDgFragWrite ? 8 : 5;
     uint32_t c[kHxDgMaxFrags] = {};
@@ -171,11 +174,13 @@ int HxDgFragCombinations(HxDgAdapterContext* ctx, int port, HxDgFrag* frags, uin
 int HxDgFragTransferPass(HxDgAdapterContext* ctx, int port, int direction) {
     HxDgFrag frags[kHxDgMaxFrags];
     std::memset(frags, 0, sizeof frags);
-    const int32_t minFrags = int32_t(HxDgParaGet("AsicMinFrags"));
+    int32_t minFrags = int32_t(HxDgParaGet("AsicMinFrags"));
+    if (minFrags < 1) minFrags = 1;
     int32_t maxFrags = int32_t(HxDgParaGet("AsicMaxFrags"));
     if (maxFrags > int32_t(kHxDgMaxFrags)) maxFrags = kHxDgMaxFrags;
     HxDgInitIo(ctx);
-    const uint32_t n = HxDgParaGet("LoopDescCnt");
+    uint32_t n = HxDgParaGet("LoopDescCnt");
+    if (!ctx->IsT2 && n > HxDgDescPoolRoom(ctx) / 4) n = HxDgDescPoolRoom(ctx) / 4;  // what the pool holds
     if (cancelled()) return 0;
     if (ctx->IsT2)
         HxDgLeInitPort(ctx, port, 256, 128, 128, 512);
@@ -204,7 +209,13 @@ int HxDgFragTransferTest(HxDgAdapterContext* ctx) {
         HxDgPrint(ctx, "skipped (not supported LoopMode %d)\n", int(mode));
         return 0;
     }
-    const int port = int(HxDgParaGet("AsicPort"));
+    const uint32_t asicPort = HxDgParaGet("AsicPort");
+    // The port indexes the port records and queue tables: one the adapter lacks is refused.
+    if (asicPort >= ctx->NumPorts || asicPort > 1) {
+        HxDgPrint(ctx, "AsicPort: illegal value\n");
+        return 1;
+    }
+    const int port = int(asicPort);
     HxDgProgress(ctx, 0);
     if (rwb & 1) {
         g_looped = 0;

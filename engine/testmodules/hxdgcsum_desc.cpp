@@ -4,6 +4,7 @@
 // sum and reports two receive sums, which are checked against the software's
 // sum, and the frame data are compared outside the checksum field.
 #include <cstring>
+#include <vector>
 
 #include "engine/frame/hxdgctx.h"
 #include "engine/frame/hxdgos.h"
@@ -23,6 +24,7 @@ namespace {
 enum CsumError { kNoRxDesc = 410, kCsumWrong = 411, kDataDiffer = 412 };
 
 constexpr uint32_t kFragLens[] = {3, 4, 5, 6, 7, 1500, 1530, 1570, 8832, 0};
+constexpr uint32_t kMaxFragLen = 8832;
 constexpr uint32_t kHeader = 14, kMaxLengthField = 1500, kLargeFrames = 1600;
 constexpr uint32_t kCycles = 8, kSteps = 5, kAligns = 8, kExternalMin = 60;
 constexpr uint32_t kPatternBytes = 0x80000;
@@ -87,14 +89,14 @@ uint16_t calcSum(HxDgAdapterContext* ctx, const Frame& fr, uint32_t total) {
     if (fr.mode != kHxDgFragRead) return HxDgCSumBuf(fr.tx + fr.wrPos + 2, total - fr.wrPos - 2, fr.startVal);
     // Fragment 2 from behind the field, then fragment 3; the split at an odd
     // byte count is carried as the hardware sums one run of words.
-    uint8_t buf[16384];
+    std::vector<uint8_t> buf(fr.f[1].length + fr.f[2].length);
     uint32_t n = 0;
     for (int i = 1; i < 3; ++i) {
-        std::memcpy(buf + n, HxDgPtr(fr.f[i].buffer), fr.f[i].length);
+        std::memcpy(buf.data() + n, HxDgPtr(fr.f[i].buffer), fr.f[i].length);
         n += fr.f[i].length;
     }
     const uint32_t skip = fr.wrPos + 2 - kHeader;
-    return HxDgCSumBuf(buf + skip, n - skip, fr.startVal);
+    return HxDgCSumBuf(buf.data() + skip, n - skip, fr.startVal);
 }
 
 int compareFrags(HxDgAdapterContext* ctx, const Frame& fr) {
@@ -289,11 +291,14 @@ int CheckCSum(HxDgAdapterContext* ctx, int port, int mode) {
         HxDgPrint(ctx, "skipped (no descriptor rings)\n");
         return 0;
     }
-    const uint32_t n = HxDgParaGet("LoopDescCnt");
     HxDgInitIo(ctx);
+    const bool cable = loopMode == HXDG_LOOP_PORT && ctx->NumPorts > 1;
+    // The rings (4n descriptors a port) are kept to what the pool holds.
+    uint32_t n = HxDgParaGet("LoopDescCnt");
+    const uint32_t room = HxDgDescPoolRoom(ctx) / (cable ? 8 : 4);
+    if (n > room) n = room;
     // Port to port: the frames come in at the other port, which needs its
     // rings and its start as well.
-    const bool cable = loopMode == HXDG_LOOP_PORT && ctx->NumPorts > 1;
     for (int p = 0; p < 2; ++p) {
         if (p != port && !cable) continue;
         HxDgDescInit(ctx, p, 2 * n, n, n);
@@ -303,7 +308,9 @@ int CheckCSum(HxDgAdapterContext* ctx, int port, int mode) {
     if (ctx->IsXmac) HxMacSetRxCmd(ctx, ctx, port, kRxCmdXmac);
     HxDgOsSleep(2000);
     HxDgFillPattern(HxDgPtr(ctx->PatternArea), kPatternBytes);
+    // The largest fragment of the list is the longest the buffers are laid out for.
     uint32_t csumLen = HxDgParaGet("CSumLen");
+    if (csumLen > kMaxFragLen) csumLen = kMaxFragLen;
     if (csumLen == 0 && loopMode < HXDG_LOOP_WRAP) {
         for (const uint32_t* len = kFragLens; *len; ++len) {
             if (int r = CreateCSumFrags(ctx, port, *len, mode)) return r;

@@ -118,11 +118,16 @@ TEST(TestTableAtLoad, OnlyTheBuiltBodiesFillTheirSlots) {
             if (n == l) return true;
         return false;
     };
+    // The fragment test and the checksum tests on descriptor rings; the
+    // special tests 701-707 and the wake-on-LAN test 1501.
+    auto frames = [](int n) {
+        for (int l : {5, 401, 402, 1604, 1605, 1704, 1705, 1802, 1803, 2104, 2105, 2204, 2205})
+            if (n == l) return true;
+        return false;
+    };
     auto built = [&](int n) {
-        return n == 1901 || n == 801 || (n >= 701 && n <= 707) || (n >= 1201 && n <= 1206) || n == 708 || n == 501 || n == 502 ||
-               (n >= 601 && n <= 605) || loopback(n) || n == 5 || n == 401 || n == 402 || n == 1604 ||
-               n == 1605 || n == 1704 || n == 1705 || n == 1802 || n == 1803 || n == 2104 || n == 2105 ||
-               n == 2204 || n == 2205 || n == 1501;
+        return n == 1901 || n == 801 || (n >= 1201 && n <= 1206) || n == 708 || n == 501 || n == 502 ||
+               (n >= 601 && n <= 605) || loopback(n) || frames(n) || (n >= 701 && n <= 707) || n == 1501;
     };
     for (int n = 0; n < 2300; ++n) EXPECT_EQ(HxDgTestSlotFilled(n), built(n)) << n;
 }
