@@ -57,7 +57,7 @@ struct Run {
 // One frame out through the loop and back into DmaArea: 0, or 578 when it
 // did not come back. On descriptor rings a frame lost while the PHY still
 // comes up is sent again until the repeat slot expires.
-int exchange(Run& r, uint32_t length, const char* compareError) {
+int exchange(Run& r, uint32_t length, uint32_t frameNo, const char* compareError) {
     HxDgAdapterContext* ctx = r.ctx;
     const int port = r.port;
     uint32_t rxLength = 0;
@@ -72,7 +72,7 @@ int exchange(Run& r, uint32_t length, const char* compareError) {
             }
             if (eof == 0) break;
             if (HxDgTimer(ctx, kRepeatSlot, 0)) return 578;
-            HxDgPrint(ctx, "Warning: PHY init not finished. Repeat the frame %d\n", 0);
+            HxDgPrint(ctx, "Warning: PHY init not finished. Repeat the frame %d\n", int(frameNo));
             while (HxDgDescFromBrd(ctx, port, HXDG_Q_RX)) {
             }
         }
@@ -203,7 +203,7 @@ int magicPackets(Run& r) {
         HxWr16(ctx, r.regs + kAddrHigh, uint16_t(kMagicAddr[4] | kMagicAddr[5] << 8));
         HxWr16(ctx, r.regs, 0x0208);
         if (ctx->AdvancedPrint) HxDgPrint(ctx, "\nSend packet #%d with magic pattern at offset %d\n", int(n + 1), int(offset));
-        if (int e = exchange(r, length, "Compare ERROR on Magic Packet\n")) return e;
+        if (int e = exchange(r, length, n, "Compare ERROR on Magic Packet\n")) return e;
         const uint16_t csr = pmCsr(ctx);
         if (ctx->AdvancedPrint) {
             if (!r.early) HxDgPrint(ctx, "Magic Packet status %s set\n", (HxRd16(ctx, r.regs) & kStatusMagic) ? "is" : "NOT");
@@ -244,7 +244,7 @@ int patternFrames(Run& r) {
         HxWr16(ctx, r.regs, 0x1082);
         if (ctx->IsT2) HxWr8(ctx, r.regs + kLeMatchCtrl, uint8_t(1u << id));
         if (!r.early) HxWr32(ctx, r.regs + (id < 4 ? kLenLow : kLenHigh), (P - 1) << (8 * (id % 4)));
-        if (int e = exchange(r, kMaxFrame, "Compare ERROR on Wake up Frame\n")) return e;
+        if (int e = exchange(r, kMaxFrame, n, "Compare ERROR on Wake up Frame\n")) return e;
         const uint16_t csr = pmCsr(ctx);
         if (ctx->AdvancedPrint) {
             HxDgPrint(ctx, "PME status %s set\n", (csr & kPmeStatus) ? "is" : "NOT");

@@ -97,6 +97,12 @@ constexpr uint32_t kFirstFlags[kCrcFrames] = {kNoCrc, kNoCrc, 0};
 constexpr uint32_t kSecondFlags[kCrcFrames] = {0, kNoCrc, kNoCrc};
 
 uint32_t frameBase(const HxDgAdapterContext* ctx, int port) { return port == 0 ? ctx->PatternArea : ctx->DmaArea; }
+// Received frames go to DMA memory, never over the shared test pattern:
+// port A's behind port B's.
+constexpr uint32_t kPortARxOffset = 0x10000;
+uint32_t rxBase(const HxDgAdapterContext* ctx, int port) {
+    return port == 0 ? ctx->DmaArea + kPortARxOffset : ctx->DmaArea + 4 + kCrcFrameLen;
+}
 
 // One received frame's descriptor flags and status; 0 or its error.
 int checkCrcFrame(HxDgAdapterContext* ctx, const HxDgDesc* d, uint32_t k) {
@@ -150,7 +156,7 @@ int HxDgDisableCrcTest(HxDgAdapterContext* ctx) {
     for (int p = 0; p < ports; ++p) {
         HxDgProgress(ctx, 30 / ports * p + 30);
         if (ctx->IsGmac) HxMacSetTxCrc(ctx, ctx, p, 0);
-        const uint32_t base = frameBase(ctx, p), rx = base + 4 + kCrcFrameLen;
+        const uint32_t base = frameBase(ctx, p), rx = rxBase(ctx, p);
         HxDgMakeFrameHeader(ctx, HxDgPtr(base), uint32_t(p));
         for (uint32_t k = 0; k < kCrcFrames; ++k) {
             HxDgDescToBrd(ctx, p, HXDG_Q_RX, 0, rx + k * (kCrcFrameLen + 8), kCrcFrameLen, kFrameControl, nullptr);

@@ -9,7 +9,6 @@
 #include "engine/hardware/hxdginit.h"
 #include "engine/hardware/hxdgstartbrd.h"
 #include "engine/hardware/hxgeregs.h"
-#include "engine/probeengine.h"
 #include "engine/testmodules/hxdgspec.h"
 
 namespace {
