@@ -1,4 +1,6 @@
 #include "sim/adapter.h"
+#include "sim/parity.h"
+#include "sim/wol.h"
 
 #include <algorithm>
 #include <cstring>
@@ -237,8 +239,19 @@ bool AdapterModel::interruptAsserted() {
     return src && (src->read(*this, *src) & load(regmap::kIrqMask, 4)) != 0;
 }
 
+bool AdapterModel::keepsSetupOverD3() const {
+    return p_.keepsSetupOverD3 ? !sim::faultOn(name + ".pm.loses-setup") : sim::faultOn(name + ".pm.keeps-setup");
+}
+
+void AdapterModel::powerStateChanged(unsigned state) {
+    asleep_.store(state == 3, std::memory_order_relaxed);
+    stir();
+}
+
 uint32_t AdapterModel::mmioRead(uint32_t offset, unsigned width) {
+    if (asleep_.load(std::memory_order_relaxed)) return widthMask(width);
     std::lock_guard<ModelLock> lock(mutex_);
+    if (parityForce.load(std::memory_order_relaxed)) parity::targetAccess(*this, false);
     // A read that only looks, with nothing due: no catch-up, no dispatch by byte.
     if (offset < kAdapterRegisterSize && (plainRead_[offset] & width) && quiet(plat::clockPeekNs())) {
         const int16_t row = rowOf_[offset];
@@ -252,7 +265,9 @@ uint32_t AdapterModel::mmioRead(uint32_t offset, unsigned width) {
 }
 
 void AdapterModel::mmioWrite(uint32_t offset, unsigned width, uint32_t value) {
+    if (asleep_.load(std::memory_order_relaxed)) return;
     std::lock_guard<ModelLock> lock(mutex_);
+    if (parityForce.load(std::memory_order_relaxed)) parity::targetAccess(*this, true);
     Holding held(this);
     catchUp();
     writeLocked(offset, width, value);
@@ -297,6 +312,7 @@ uint32_t AdapterModel::readLocked(uint32_t offset, unsigned width) {
 }
 
 void AdapterModel::writeLocked(uint32_t offset, unsigned width, uint32_t value) {
+    if (wol::controlWrite(*this, offset, width, value)) return;
     if (inMirror(offset, width)) {
         // Configuration writes through the window need the write enable.
         if (!configWritesOpen()) return;
@@ -319,6 +335,7 @@ void AdapterModel::writeLocked(uint32_t offset, unsigned width, uint32_t value) 
         r.write(*this, r, part, lanes);
     }
     irqObserveWrite(*this, offset, width, value);
+    parity::observeWrite(*this, offset, width, value);
     desc.observeWrite(*this, offset, width, value);
     if (MacModel::touchesLink(offset, width)) mac.linkChanged();
 }

@@ -27,6 +27,7 @@
 #include "platform/clock.h"
 #include "platform/mmio.h"
 #include "regmap/regmap.h"
+#include "sim/cfgspace.h"
 #include "sim/desc.h"
 #include "sim/description.h"
 #include "sim/flash.h"
@@ -88,7 +89,7 @@ struct AdapterState {
     std::vector<uint16_t> pexPhy;  // the PCI Express PHY's registers (allocated when first written)
 };
 
-class AdapterModel : public plat::MmioDevice {
+class AdapterModel : public plat::MmioDevice, public FunctionUnit {
 public:
     // The map is the family's unless one is given (tests of the kinds).
     explicit AdapterModel(const AdapterDesc& a, const regmap::Map* map = nullptr);
@@ -148,6 +149,17 @@ public:
         stir();
     }
 
+    // Power management (sim/cfgspace.h): the window does not answer in D3
+    // (reads all ones, writes lost).
+    bool keepsSetupOverD3() const override;
+    void powerStateChanged(unsigned state) override;
+    uint16_t targetCycle(uint16_t command) override;  // sim/parity.cpp
+    // Parity errors forced on the next bus transaction of a kind (sim/parity.h),
+    // and hardware-error bits raised by configuration cycles, merged at the next catch-up.
+    std::atomic<uint32_t> parityForce{0};
+    std::atomic<uint32_t> busHwErr{0};
+    bool wolActive = false;  // a wake-up unit was switched on (sim/wol.h): frames are looked at
+
     AdapterState s;
     const std::string name;
     const Location loc;
@@ -175,6 +187,7 @@ private:
     std::vector<Reg> regs_;
     std::vector<int16_t> rowOf_;  // declared register per byte, -1 for plain storage
     ModelLock mutex_;
+    std::atomic<bool> asleep_{false};  // in D3: set under the bus lock, read at every access
     // Per window offset, the widths (bit 0: 1 byte, 1: 2, 2: 4) whose read
     // there only looks: bytes no register declares, or one register whose
     // read only looks. Before the horizon such a read needs no catch-up.

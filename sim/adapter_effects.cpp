@@ -519,6 +519,7 @@ uint64_t AdapterModel::nextEventNs(uint64_t nowNs) {
 // moved something, and the next catch-up looks again at what that made due
 // (a transmit queue waiting for room runs before the MAC in a pass).
 void AdapterModel::catchUp() {
+    if (busHwErr.load(std::memory_order_relaxed)) s.hwErrSource |= busHwErr.exchange(0, std::memory_order_relaxed);
     const uint64_t start = plat::clockPeekNs();
     if (quiet(start)) return;
     const uint64_t sent = mac.framesSent();

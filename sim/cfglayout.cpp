@@ -237,7 +237,8 @@ std::vector<CfgReg> adapterRegisters(const AdapterDesc& a, bool multiFunction) {
                                         uint8_t(kHeaderType0 | (multiFunction ? kMultiFunction : 0)));
     append(rows, kAdapterFixed);
     rows.push_back({0x06, 2, kStatusCapList | (pcie ? 0 : kStatusPci), 0, kStatusErrors, A::None});
-    rows.push_back({kCfgLatency, 1, 0x00, pcie ? 0u : 0xFFu, 0, A::None});  // no latency timer on PCI Express
+    // No latency timer on PCI Express; PCI-X starts at 64 clocks.
+    rows.push_back({kCfgLatency, 1, a.busKind == BusKind::Pcix ? 0x40u : 0x00u, pcie ? 0u : 0xFFu, 0, A::None});
     rows.push_back({0x2C, 2, a.subVendorId, 0, 0, A::None});
     rows.push_back({0x2E, 2, a.subsystemId, 0, 0, A::None});
     rows.push_back({0x34, 1, kCapPm, 0, 0, A::None});

@@ -8,6 +8,10 @@ namespace {
 constexpr uint32_t kPmcD1 = 1u << 9;  // capabilities word: D1 supported
 constexpr uint32_t kPmcD2 = 1u << 10;
 constexpr uint32_t kPowerStateMask = 0x3;
+constexpr uint32_t kDataSelectMask = 0x1E00, kDataSelectShift = 9;
+constexpr uint32_t kDataScaleMask = 0x6000, kDataScaleTenths = 0x2000;
+constexpr uint32_t kPowerDataDistance = 3;  // 0x4F after control/status at 0x4C
+constexpr uint32_t kHeaderEnd = 0x40;
 constexpr uint32_t kVpdFlag = 0x8000;
 constexpr uint32_t kVpdAddressMask = 0x7FFF;
 // The data register follows the address register.
@@ -89,6 +93,18 @@ uint32_t ConfigSpace::protectedWrite(uint32_t address, uint32_t v) const {
     return v;
 }
 
+void ConfigSpace::targetCycle() {
+    if (!power_) return;
+    if (const uint16_t bits = power_->targetCycle(uint16_t(value(0x04, 2)))) setValue(0x06, 2, value(0x06, 2) | bits);
+}
+
+// D3hot -> D0 without "no soft reset": the header's registers return to their
+// reset values (the power-management registers keep PME enable and status).
+void ConfigSpace::resetHeader() {
+    for (const CfgReg& r : regs_)
+        if (r.offset < kHeaderEnd && (r.writable || r.clearOnOne)) setValue(r.offset, r.width, r.reset);
+}
+
 void ConfigSpace::runAction(const CfgReg& reg, uint32_t before) {
     switch (reg.action) {
     case CfgAction::None:
@@ -97,8 +113,19 @@ void ConfigSpace::runAction(const CfgReg& reg, uint32_t before) {
         uint32_t now = value(reg.offset, reg.width);
         uint32_t caps = value(reg.offset - 2u, 2);
         uint32_t state = now & kPowerStateMask;
-        if ((state == 1 && !(caps & kPmcD1)) || (state == 2 && !(caps & kPmcD2)))
-            setValue(reg.offset, reg.width, (now & ~kPowerStateMask) | (before & kPowerStateMask));
+        if ((state == 1 && !(caps & kPmcD1)) || (state == 2 && !(caps & kPmcD2))) {
+            state = before & kPowerStateMask;
+            now = (now & ~kPowerStateMask) | state;
+        }
+        // The data register shows the selected power figure, the scale field its unit.
+        const uint32_t select = (now & kDataSelectMask) >> kDataSelectShift;
+        const uint8_t data = select < powerData_.size() ? powerData_[select] : 0;
+        now = (now & ~kDataScaleMask) | (data ? kDataScaleTenths : 0);
+        setValue(reg.offset, reg.width, now);
+        setValue(reg.offset + kPowerDataDistance, 1, data);
+        const uint32_t from = before & kPowerStateMask;
+        if (from == 3 && state == 0 && power_ && !power_->keepsSetupOverD3()) resetHeader();
+        if (from != state && power_) power_->powerStateChanged(state);
         break;
     }
     case CfgAction::VpdAddress: {

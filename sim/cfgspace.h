@@ -4,6 +4,7 @@
 // touches it. Bytes no row declares are reserved: they read 0 and ignore
 // writes. Functions are built from tables of rows (cfglayout.cpp).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -46,6 +47,21 @@ public:
     virtual bool ignoresProtection() const { return false; }
 };
 
+// The device behind the configuration space: whether the chip keeps its
+// configuration over D3hot -> D0 (the others reset it, as a reset of the
+// function would), told of every change of power state (its register window
+// does not answer in D3), and of every configuration cycle the host runs (a
+// target access on the bus: the status bits a parity error it was told to
+// force there raises). Called under the bus lock, so an implementation takes
+// no lock that a register access holds.
+class FunctionUnit {
+public:
+    virtual ~FunctionUnit() = default;
+    virtual bool keepsSetupOverD3() const = 0;
+    virtual void powerStateChanged(unsigned state) = 0;
+    virtual uint16_t targetCycle(uint16_t command) = 0;
+};
+
 class ConfigSpace {
 public:
     explicit ConfigSpace(uint32_t size = 256);
@@ -54,11 +70,19 @@ public:
     void declare(const CfgReg& reg);
     void declare(const std::vector<CfgReg>& regs);
     void attachVpd(VpdStore* store) { vpd_ = store; }
+    // Power data by data select 0-7 (D0-D3 consumed, then dissipated), in
+    // tenths of a watt (data scale 1); 0 reads scale 0.
+    void attachPower(FunctionUnit* unit, const std::array<uint8_t, 8>& data) {
+        power_ = unit;
+        powerData_ = data;
+    }
 
     uint32_t size() const { return uint32_t(bytes_.size()); }
     // Configuration cycles: false (and nothing done) for a range outside the space.
     bool read(uint32_t offset, uint8_t* dst, uint32_t len) const;
     bool write(uint32_t offset, const uint8_t* src, uint32_t len);
+    // A configuration cycle from the host reaches the function (before its read or write).
+    void targetCycle();
 
     // The device's own view: values without masks or actions.
     uint32_t value(uint32_t offset, unsigned width) const;
@@ -72,7 +96,10 @@ private:
     std::vector<int16_t> regAt_;  // row index per byte, -1 for reserved bytes
     std::vector<CfgReg> regs_;
     uint32_t protectedWrite(uint32_t address, uint32_t value) const;
+    void resetHeader();
     VpdStore* vpd_ = nullptr;
+    FunctionUnit* power_ = nullptr;
+    std::array<uint8_t, 8> powerData_{};
 };
 
 }  // namespace sim

@@ -1,6 +1,7 @@
 // The descriptor engine: queue commands, the descriptor poll timer, the DMA
 // rule and the pass that moves the frames.
 #include "sim/desc.h"
+#include "sim/parity.h"
 
 #include <cstring>
 
@@ -57,6 +58,7 @@ bool readDesc(AdapterModel& m, unsigned slot, uint32_t phys, Desc* d) {
     uint8_t b[32];
     if (!hostRead(m, slot, phys, b, sizeof b)) return false;
     le::spendBusTime(m, sizeof b);
+    parity::masterAccess(m, false);
     for (unsigned i = 0; i < 8; ++i) {
         d->w[i] = word(b + 4 * i);
         m.save(queueRegs(slot) + kCurrDesc + 4 * i, 4, d->w[i]);
@@ -86,6 +88,7 @@ bool complete(AdapterModel& m, unsigned slot, uint32_t phys, uint32_t control, c
         if (!hostWrite(m, slot, phys + 0x10, st, 8)) return false;
     }
     putWord(b, control & ~kDescOwn);
+    parity::masterAccess(m, true);
     // Chip 0xB2 reports completion in the word of its second OWN bit as well.
     if (m.personality().chip == 0xB2 && !hostWrite(m, slot, phys + 0x1C, b, 4)) return false;
     if (!hostWrite(m, slot, phys, b, 4)) return false;
@@ -177,6 +180,14 @@ void DescEngine::command(AdapterModel& m, unsigned slot, uint32_t bits) {
     if ((bits & kBmuStart) && !dq.halted) {
         dq.running = true;
         dq.idle = false;  // look at the current descriptor again
+        // A receive queue fetches its current descriptor at once, to have
+        // the buffer ready when a frame comes (a master read on the bus).
+        if (desc::isRx(slot)) {
+            bool reachable = false;
+            const uint32_t at = desc::currentAddress(m, slot, &reachable);
+            desc::Desc d;
+            if (reachable) desc::readDesc(m, slot, at, &d);
+        }
         busy_.set(true);
         catchUp(m);
     }

@@ -50,6 +50,9 @@ constexpr uint32_t kDescStartOfFrame = 1u << 30;
 constexpr uint32_t kDescEndOfFrame = 1u << 29;
 constexpr uint32_t kDescIrqAtEof = 1u << 28;
 constexpr uint32_t kDescStatusValid = 1u << 25;
+constexpr uint32_t kDescTimeStampValid = 1u << 24;  // receive: word 0x14 holds the frame's time stamp
+constexpr uint32_t kDescTxNoCrc = 1u << 25;         // transmit, first descriptor: no FCS appended
+constexpr uint32_t kDescDev0 = 1u << 26;            // receive: DEV_0, the buffer's data go nowhere
 constexpr uint32_t kDescLength = 0xFFFF;
 constexpr uint32_t kDescSize = 40;
 

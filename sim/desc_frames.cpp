@@ -17,9 +17,8 @@ namespace {
 // A frame never spans more descriptors than this (the longest ring the
 // engine builds); a chain that does is a ring the host built wrong.
 constexpr unsigned kMaxChain = 2048;
-// Control bits 26-28 and the opcode stay as the host wrote them; bit 24
+// Control bits 26-28 and the opcode stay as the host wrote them; bits 24
 // (time stamp valid) and 25 (receive status valid) are the engine's.
-constexpr uint32_t kDescTimeStampValid = 1u << 24;
 constexpr uint32_t kHostBits = 0x1FFF0000 & ~(kDescStatusValid | kDescTimeStampValid);
 
 struct Piece {
@@ -131,6 +130,8 @@ bool runTx(AdapterModel& m, unsigned slot) {
     if (!collect(m, slot, 0, &pieces, &next)) return false;
     Frame f;
     f.rxStatus = pieces.front().d.w[4];  // the MAC FIFO loop returns it
+    // Bit 25 of the frame's first descriptor: the MAC appends no FCS.
+    if (pieces.front().d.w[0] & kDescTxNoCrc) f.txFlags |= kTxNoFcs;
     const size_t lost = pieces.size() > 1 && losesFragment(m) ? 1 : pieces.size();
     for (size_t i = 0; i < pieces.size(); ++i) {
         const Piece& p = pieces[i];
@@ -183,7 +184,9 @@ bool runRx(AdapterModel& m, unsigned slot) {
     for (size_t i = 0; i < pieces.size(); ++i) {
         const Desc& d = pieces[i].d;
         uint32_t n = uint32_t(std::min<size_t>(d.w[0] & kDescLength, frame.bytes.size() - stored));
-        if (!hostWrite(m, slot, d.w[2], frame.bytes.data() + stored, n)) return false;  // the frame is lost
+        // DEV_0: the fragment's share of the frame goes nowhere.
+        const bool discard = (d.w[0] & kDescDev0) && !(!faultTableEmpty() && m.faultOn(".desc.dev0-ignored"));
+        if (!discard && !hostWrite(m, slot, d.w[2], frame.bytes.data() + stored, n)) return false;  // the frame is lost
         stored += n;
         le::spendBusTime(m, n);
         bool last = i + 1 == pieces.size();

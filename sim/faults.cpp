@@ -150,6 +150,20 @@ const std::vector<FaultName>& faultNames() {
          "counting: the repeater far end's line goes dark for 0.5 s with the next frame, then comes back"},
         {".rep.false-carrier", true,
          "counting: the repeater far end puts a carrier that starts no frame on the line after the next frame"},
+        {".desc.dev0-ignored", true,
+         "non-zero: the receive DMA ignores DEV_0 (descriptor bit 26) and stores the fragment's data"},
+        {".mac.crc-always", true, "non-zero: the MAC appends its FCS to every frame, also when told not to"},
+        {".mac.timestamp-stuck", true, "non-zero: the receive time stamps do not advance"},
+        {".pci.parity-missed", true,
+         "non-zero: the bus misses the parity errors the adapter forces: no status bit, no hardware-error bit"},
+        {".wol.no-pme", true, "non-zero: a wake-up (magic packet, pattern, link change) never sets PME status"},
+        {".wol.pattern-miss", true, "non-zero: no wake-up pattern ever matches a frame"},
+        {".pm.keeps-setup", true,
+         "non-zero: a chip that resets its configuration over D3hot -> D0 keeps it (command, base addresses, cache "
+         "line size, latency)"},
+        {".pm.loses-setup", true,
+         "non-zero: a chip that keeps its configuration over D3hot -> D0 (0xB3 after revision 0, 0xB6 after "
+         "revision 1) resets it"},
         {".dma.frag-lost", true,
          "counting: the transmit DMA (descriptors and list elements) loses the second buffer of the next frame "
          "it gathers from more than one"},

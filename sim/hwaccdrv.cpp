@@ -158,6 +158,7 @@ uint32_t HwAccDriver::configRequest(bool write, const uint8_t* in, uint8_t* out,
     // on configuration space alone still reaches its deadline.
     plat::clockSpendNs(plat::kBusAccessNs);
     if (req.Length > 0) {
+        f->cfg.targetCycle();
         if (write)
             configCycleWrite(*f, req.Offset, req.Data, req.Length);
         else

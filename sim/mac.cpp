@@ -2,6 +2,7 @@
 // XMAC and GMAC blocks: the PHY port and the SMI, the statistics counters,
 // the interrupt and overflow sources.
 #include "sim/mac.h"
+#include "sim/wol.h"
 
 #include <algorithm>
 #include <cstring>
@@ -179,8 +180,10 @@ void MacModel::settleLinks(AdapterModel& m, uint64_t now, uint64_t world) {
     for (unsigned p = 0; p < portCount; ++p) {
         wire::FarEnd far = wire::farEnd(m, p);
         MacPort& port = ports[p];
+        const bool wasUp = port.phy.linkUp();
         port.phy.setHeld(mac::phyHeld(m, p), now);
         port.phy.settle(far.offer, far.wrapped, dead, now, faults(m).phy);
+        if (m.wolActive && port.phy.linkUp() != wasUp) wol::linkChanged(m, p);
         if (wire::publish(*this, p, port.phy.offer())) ++published;
         due = std::min(due, port.phy.linkDueUs());
     }

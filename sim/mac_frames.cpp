@@ -11,6 +11,7 @@
 #include "sim/mac.h"
 #include "sim/rxfeatures.h"
 #include "sim/wire.h"
+#include "sim/wol.h"
 
 namespace sim {
 namespace mac {
@@ -401,7 +402,34 @@ uint32_t crc32(const uint8_t* data, size_t n) {
     return ~c;
 }
 
-// XMAC receive status: length in bits 18-31, bit 1 a receive error. GMAC:
+// The GMAC stamps every frame with the chip's time stamp timer while it runs.
+void gmStamp(AdapterModel& m, Frame* f) {
+    f->stamped = m.mac.timeStampRunning;
+    if ((!faultTableEmpty() && m.faultOn(".mac.timestamp-stuck"))) {
+        f->timeStamp = m.mac.timeStampBase;
+        return;
+    }
+    f->timeStamp = m.mac.deliveryNs ? timeStampAt(m, m.mac.deliveryNs) : timeStampNow(m);
+}
+
+// The XMAC stamps a received frame while Mode bit 19 is on, in microseconds
+// of its own free-running counter. In its diagnostic mode (Mode bit 21) the
+// receive MAC FIFO expects a stamp with every frame: one without raises the
+// port's missing-time-stamp error (hardware-error bit 7 port A, 6 port B).
+constexpr uint32_t kXmModeHigh = 0x126;  // Mode bits 16-31
+constexpr uint16_t kXmModeTimeStamp = 1u << 3, kXmModeDiag = 1u << 5;
+void xmStamp(AdapterModel& m, unsigned port, Frame* f) {
+    const uint16_t mode = xm16(m, port, kXmModeHigh);
+    if (mode & kXmModeTimeStamp) {
+        f->stamped = true;
+        const uint64_t ns = m.mac.deliveryNs ? m.mac.deliveryNs : plat::clockPeekNs();
+        f->timeStamp = (!faultTableEmpty() && m.faultOn(".mac.timestamp-stuck")) ? 0 : uint32_t(ns / 1000);
+    } else if (mode & kXmModeDiag) {
+        m.raiseHwErrorHeld(1u << (7 - port));
+    }
+}
+
+// XMAC receive status: length in bits 18-31, bit 1 a receive error, bit 2 a bad FCS. GMAC:
 // length in bits 16-31, bit 8 received OK, 9 broadcast, 10 multicast, and
 // the errors: 0 FIFO overflow, 1 FCS, 3 fragment (too short), 4 too long.
 void receiveFromWire(AdapterModel& m, unsigned port, std::vector<uint8_t>&& wire) {
@@ -414,6 +442,7 @@ void receiveFromWire(AdapterModel& m, unsigned port, std::vector<uint8_t>&& wire
     bool fcsBad = wire.size() < kFcs + 6 || crc32(d, wire.size() - kFcs) != le32(d + wire.size() - kFcs);
     bool tooShort = wire.size() < kMinFrame;
     bool tooLong = wire.size() > (s.large ? kMaxLargeFrame : kMaxFrame);
+    if (m.wolActive) wol::receive(m, port, wire);
     if (!fcsBad && isPauseFrame(wire)) {
         // The MAC takes a pause frame itself: counted, and honoured where
         // the negotiation resolved that this port obeys its partner's pauses.
@@ -433,13 +462,8 @@ void receiveFromWire(AdapterModel& m, unsigned port, std::vector<uint8_t>&& wire
     if (isXmac(m)) {
         auto& c = p.xmLive;
         bool error = fcsBad || tooShort || tooLong;
-        f.rxStatus = (len & 0x3FFF) << 18 | (error ? 0x2 : 0);
-        // "Mode" bit 19: the XMAC stamps each frame with its core-clock count.
-        if (xm32(m, port, 0x124) & (1u << 19)) {
-            const uint64_t ns = m.mac.deliveryNs ? m.mac.deliveryNs : plat::clockPeekNs();
-            f.timeStamp = uint32_t(ns * m.personality().hostClockMhz / 1000);
-            f.stamped = true;
-        }
+        f.rxStatus = (len & 0x3FFF) << 18 | (error ? 0x2 : 0) | (fcsBad ? 0x4 : 0);
+        xmStamp(m, port, &f);
         if (fcsBad) xmCount(m, port, kXmRxFcsError);
         if (tooShort) xmCount(m, port, fcsBad ? kXmRxShortEvent : kXmRxRunt);
         if (tooLong) xmCount(m, port, kXmRxTooLong);
@@ -463,8 +487,7 @@ void receiveFromWire(AdapterModel& m, unsigned port, std::vector<uint8_t>&& wire
             add64(c[kGmRxOctetsLow], c[kGmRxOctetsHigh], wireLen);
             gmCount(m, port, kGmRx64 + sizeBin(wireLen));
         }
-        f.timeStamp = m.mac.deliveryNs ? timeStampAt(m, m.mac.deliveryNs) : timeStampNow(m);
-        f.stamped = true;
+        gmStamp(m, &f);
         // The second generation's receive FIFO: short frames of the flushed
         // kinds go no further, long ones may be cut.
         if (rxf::flushes(m, port, f.rxStatus, wireLen)) return;
@@ -491,10 +514,7 @@ void sendDue(AdapterModel& m, unsigned port, uint64_t nowNs) {
         switch (t.route) {
         case Route::FifoLoop:
             if (survives(m, port, t.frame.bytes)) {
-                if (!isXmac(m)) {
-                    t.frame.timeStamp = timeStampAt(m, t.doneNs);
-                    t.frame.stamped = true;
-                }
+                if (!isXmac(m)) gmStamp(m, &t.frame);
                 enqueue(m, port, std::move(t.frame));
             }
             break;
@@ -615,7 +635,9 @@ bool portTransmit(AdapterModel& m, unsigned port, TxQueue q, Frame&& f) {
     } else {
         std::vector<uint8_t> wire = std::move(f.bytes);
         if (!(f.txFlags & kTxNoPad) && !s.noPad && wire.size() < 60) wire.resize(60, 0);
-        if (!(f.txFlags & kTxNoFcs) && !s.noFcs) {
+        // A MAC that appends its FCS whatever it is told (a fault).
+        const bool noFcs = ((f.txFlags & kTxNoFcs) || s.noFcs) && !(!faultTableEmpty() && m.faultOn(".mac.crc-always"));
+        if (!noFcs) {
             uint32_t fcs = mac::crc32(wire.data(), wire.size());
             for (int i = 0; i < 4; ++i) wire.push_back(uint8_t(fcs >> (8 * i)));
         }

@@ -67,7 +67,9 @@ std::unique_ptr<PciFunction> adapterFunction(const MachineDesc& d, const Adapter
     f->vpd = loadEeprom(a, stateDir);
     f->regs = makeAdapterRegisters(a, stateDir);
     // Chips 0xB1/0xB2 share the VPD window with their flash loader.
-    f->cfg.attachVpd(static_cast<AdapterModel&>(*f->regs).flash.window(f->vpd.get()));
+    AdapterModel& model = static_cast<AdapterModel&>(*f->regs);
+    f->cfg.attachVpd(model.flash.window(f->vpd.get()));
+    f->cfg.attachPower(&model, model.personality().powerData);
     f->memBarSize = kAdapterRegisterSize;
     return f;
 }

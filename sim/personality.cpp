@@ -24,12 +24,18 @@ constexpr Medium kMedia[] = {
 constexpr uint32_t kOurReg2Xmac = 0x02A000F1;
 constexpr uint32_t kOurReg2Gmac = 0x01A20001;
 // Power management capabilities: version 1.0 without power states on XMAC
-// boards; version 1.1 on GMAC boards, with D1, D2 and PME from every state
-// (bit 15: from D3cold, on auxiliary power) where the board wires them, not
-// on fibre boards and not on the first 0xB0 parts.
+// boards; version 1.1 on GMAC boards, whose chips have D1 and D2 and signal
+// PME from D0-D3hot on main power; PME from D3cold (bit 15, on auxiliary
+// power) where the board wires it, not on fibre boards and not on the first
+// 0xB0 parts.
 constexpr uint16_t kPmcXmac = 0x0001;
-constexpr uint16_t kPmcPlain = 0x0002;
+constexpr uint16_t kPmcPlain = 0x7E02;
 constexpr uint16_t kPmcFull = 0xFE02;
+// Power data (data select 0-7: D0-D3 consumed, D0-D3 dissipated) in tenths
+// of a watt. D1 and D2 figures only on the GMAC copper boards, which use them.
+constexpr std::array<uint8_t, 8> kPowerXmac = {0x46, 0, 0, 0x0A, 0x46, 0, 0, 0x0A};
+constexpr std::array<uint8_t, 8> kPowerGmacCopper = {0x28, 0x14, 0x14, 0x0A, 0x28, 0x14, 0x14, 0x0A};
+constexpr std::array<uint8_t, 8> kPowerGmacFibre = {0x23, 0, 0, 0x08, 0x23, 0, 0, 0x08};
 constexpr uint8_t kMinGnt = 0x17, kMaxLat = 0x1F;
 
 // Configuration word 0x7C of second-generation chips: bit 26 a parallel
@@ -122,6 +128,12 @@ Personality personalityOf(const AdapterDesc& a) {
     fillIdentity(p);
     bool pcie = a.busKind == BusKind::Pcie;
     p.pmCaps = pmCapsOf(a);
+    p.powerData = a.family == Family::Xmac ? kPowerXmac
+                  : a.ports[0].phy == PhyKind::GmFibre ? kPowerGmacFibre
+                                                       : kPowerGmacCopper;
+    // The later revisions of chips 0xB3 and 0xB6 set "no soft reset": they
+    // keep their configuration over D3hot -> D0.
+    p.keepsSetupOverD3 = (a.chip == 0xB3 && a.chipRev > 0) || (a.chip == 0xB6 && a.chipRev > 1);
     p.minGnt = pcie ? 0 : kMinGnt;
     p.maxLat = pcie ? 0 : kMaxLat;
     p.ourReg2 = a.family == Family::Xmac ? kOurReg2Xmac : kOurReg2Gmac;

@@ -32,6 +32,8 @@ struct Personality {
     uint8_t powerCtrlReset = 0;
     // Configuration space.
     uint16_t pmCaps = 0;        // 0x4A
+    std::array<uint8_t, 8> powerData{};  // 0x4F by data select 0-7, tenths of a watt
+    bool keepsSetupOverD3 = false;
     uint8_t minGnt = 0, maxLat = 0;
     uint32_t ourReg2 = 0;       // 0x44 without the VPD size bits
     bool hasOurStatus = false;  // 0x7C, second-generation chips

@@ -111,14 +111,15 @@ TEST_F(Identification, RefusedPciSetupsLeaveTheRegistersAlone) {
         const char* err;
     };
     const Case cases[] = {
-        {"power state D3", 0x4C, 2, 3, 6, "FATAL ERROR: Adapter not operational (D3 state)\n",
-         "Ethernet Adapter error: Not operational (not in D0 state)\n"},
         {"memory space off", 0x04, 2, 0x0005, 4, "FATAL ERROR: Memory Space not enabled !\n",
          "Ethernet Adapter error: MEM Base not configured !\n"},
         {"IRQ line 255", 0x3C, 1, 255, 5, "FATAL ERROR: IRQ Line not configured !\n",
          "Ethernet Adapter error: IRQ Line not set or wrong !\n"},
         {"IRQ line 0", 0x3C, 1, 0, 5, "FATAL ERROR: IRQ Line not configured !\n",
          "Ethernet Adapter error: IRQ Line not set or wrong !\n"},
+        // Last: the way back to D0 resets the chip's configuration.
+        {"power state D3", 0x4C, 2, 3, 6, "FATAL ERROR: Adapter not operational (D3 state)\n",
+         "Ethernet Adapter error: Not operational (not in D0 state)\n"},
     };
     select(2);
     for (const Case& c : cases) {

@@ -1,0 +1,27 @@
+// The wake-up logic of GMAC adapters: pattern RAM, WOL registers, PME in
+// configuration space (test 1501), and the operator-guided PME test (1502,
+// 1503, not built yet). The pattern routines serve the ASF loopback test too.
+#pragma once
+#include <stdint.h>
+
+struct HxDgAdapterContext;
+
+int HxDgWolTest(HxDgAdapterContext* ctx);
+
+// The port's WOL register block (0x0F20 + port x 0x80 + WolRegOffset).
+uint32_t HxDgWolRegs(const HxDgAdapterContext* ctx, int port);
+// 0 / 1: every word of the port's pattern RAM written with its offset and read back.
+int HxDgPatternRamInit(HxDgAdapterContext* ctx, int port);
+// 0 / 1: bit 8 of configuration 0x4C set or cleared, and read back.
+int HxDgPmeEnable(HxDgAdapterContext* ctx, HxDgAdapterContext* io, int on);
+void HxDgPatternRamWrite(HxDgAdapterContext* ctx, HxDgAdapterContext* io, int port, uint32_t offset, uint32_t low,
+                         uint32_t high);
+void HxDgPatternRamRead(HxDgAdapterContext* ctx, HxDgAdapterContext* io, int port, uint32_t offset, uint32_t* low,
+                        uint32_t* high);
+// 0 / 1: pattern `id` of `length` bytes (at most 128) with its 16-byte mask, read back.
+int HxDgWolPatternWrite(HxDgAdapterContext* ctx, HxDgAdapterContext* io, int port, uint32_t id, uint32_t length,
+                        const uint8_t* mask, const uint8_t* pattern);
+void HxDgWolPatternRead(HxDgAdapterContext* ctx, HxDgAdapterContext* io, int port, uint32_t id, uint32_t length,
+                        uint8_t* mask, uint8_t* pattern);
+// 1 ok / 0: all 128 entries written with (low, high) and read back.
+int HxDgPatternRamFill(HxDgAdapterContext* ctx, HxDgAdapterContext* io, int port, uint32_t low, uint32_t high);
