@@ -30,6 +30,15 @@ constexpr uint16_t kCapPcie = 0xE0;
 // Power management capabilities word: the board's (sim/personality.h);
 // these bits say whether it signals PME at all.
 constexpr uint32_t kPmcPmeSupport = 0xF800;
+
+// The capabilities word is the board's: a board that does not wire wake-up
+// (fibre boards, the first 0xB0 parts) advertises no PME and no D1/D2, but
+// the GMAC chips' power-management logic is the same silicon on every board:
+// PME enable is writable and D1/D2 are entered when told. XMAC chips have
+// neither.
+bool pmeLogic(const AdapterDesc& a, const Personality& p) {
+    return a.family != Family::Xmac || (p.pmCaps & kPmcPmeSupport) != 0;
+}
 // Control/status: power state (bits 0-1), PME enable (8), data select (9-12)
 // writable; data scale (13-14) read-only; PME status (15) cleared by a 1.
 constexpr uint32_t kPmCsrState = 0x0003;
@@ -212,7 +221,7 @@ std::vector<CfgReg> gmac2Registers(const AdapterDesc& a, bool multiFunction) {
             break;
         case 0x4A: r.reset = p.pmCaps; break;
         case kCfgPmCsr:
-            r.writable = kPmCsrState | kPmCsrDataSelect | ((p.pmCaps & kPmcPmeSupport) ? kPmCsrPmeEnable : 0);
+            r.writable = kPmCsrState | kPmCsrDataSelect | (pmeLogic(a, p) ? kPmCsrPmeEnable : 0);
             r.action = A::PowerState;
             break;
         case 0x51: r.reset = a.busKind == BusKind::Pcix ? kCapPcix : a.busKind == BusKind::Pcie ? kCapPcie : 0; break;
@@ -262,7 +271,7 @@ std::vector<CfgReg> adapterRegisters(const AdapterDesc& a, bool multiFunction) {
                     ~kOurReg2VpdMask, 0, A::None});
     if (p.hasOurStatus) rows.push_back({0x7C, 4, p.ourStatus, 0, 0, A::None});  // the bus in use
     uint32_t pmc = p.pmCaps;
-    uint32_t pmCsrWritable = kPmCsrState | kPmCsrDataSelect | ((pmc & kPmcPmeSupport) ? kPmCsrPmeEnable : 0);
+    uint32_t pmCsrWritable = kPmCsrState | kPmCsrDataSelect | (pmeLogic(a, p) ? kPmCsrPmeEnable : 0);
     rows.push_back({0x4A, 2, pmc, 0, 0, A::None});
     rows.push_back({kCfgPmCsr, 2, 0x0000, pmCsrWritable, kPmCsrPmeStatus, A::PowerState});
     uint8_t afterVpd = a.busKind == BusKind::Pcix ? kCapPcix : pcie ? kCapPcie : 0;

@@ -7,6 +7,7 @@ namespace {
 
 constexpr uint32_t kPmcD1 = 1u << 9;  // capabilities word: D1 supported
 constexpr uint32_t kPmcD2 = 1u << 10;
+constexpr uint32_t kPmcVersionMask = 0x7;
 constexpr uint32_t kPowerStateMask = 0x3;
 constexpr uint32_t kDataSelectMask = 0x1E00, kDataSelectShift = 9;
 constexpr uint32_t kDataScaleMask = 0x6000, kDataScaleTenths = 0x2000;
@@ -113,7 +114,10 @@ void ConfigSpace::runAction(const CfgReg& reg, uint32_t before) {
         uint32_t now = value(reg.offset, reg.width);
         uint32_t caps = value(reg.offset - 2u, 2);
         uint32_t state = now & kPowerStateMask;
-        if ((state == 1 && !(caps & kPmcD1)) || (state == 2 && !(caps & kPmcD2))) {
+        // Version 1.0 (the XMAC chips) has no D1 and D2; later chips enter
+        // them whatever their board advertises (sim/cfglayout.cpp).
+        const bool version10 = (caps & kPmcVersionMask) < 2;
+        if (version10 && ((state == 1 && !(caps & kPmcD1)) || (state == 2 && !(caps & kPmcD2)))) {
             state = before & kPowerStateMask;
             now = (now & ~kPowerStateMask) | state;
         }

@@ -402,9 +402,10 @@ uint32_t crc32(const uint8_t* data, size_t n) {
     return ~c;
 }
 
-// The GMAC stamps every frame with the chip's time stamp timer while it runs.
+// The GMAC stamps every frame with the time-stamp timer's value, also while
+// the timer stands (the descriptor's time-stamp valid bit is always set).
 void gmStamp(AdapterModel& m, Frame* f) {
-    f->stamped = m.mac.timeStampRunning;
+    f->stamped = true;
     if ((!faultTableEmpty() && m.faultOn(".mac.timestamp-stuck"))) {
         f->timeStamp = m.mac.timeStampBase;
         return;

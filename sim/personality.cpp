@@ -24,12 +24,11 @@ constexpr Medium kMedia[] = {
 constexpr uint32_t kOurReg2Xmac = 0x02A000F1;
 constexpr uint32_t kOurReg2Gmac = 0x01A20001;
 // Power management capabilities: version 1.0 without power states on XMAC
-// boards; version 1.1 on GMAC boards, whose chips have D1 and D2 and signal
-// PME from D0-D3hot on main power; PME from D3cold (bit 15, on auxiliary
-// power) where the board wires it, not on fibre boards and not on the first
-// 0xB0 parts.
+// boards; version 1.1 on GMAC boards, with D1, D2 and PME from every state
+// (bit 15: from D3cold, on auxiliary power) where the board wires them, not
+// on fibre boards and not on the first 0xB0 parts.
 constexpr uint16_t kPmcXmac = 0x0001;
-constexpr uint16_t kPmcPlain = 0x7E02;
+constexpr uint16_t kPmcPlain = 0x0002;
 constexpr uint16_t kPmcFull = 0xFE02;
 // Power data (data select 0-7: D0-D3 consumed, D0-D3 dissipated) in tenths
 // of a watt. D1 and D2 figures only on the GMAC copper boards, which use them.
