@@ -164,6 +164,10 @@ void HxDgSetLinkParams(HxDgAdapterContext* ctx, int port, uint32_t loopMode) {
 void HxDgExtLoopPhySetup(HxDgAdapterContext* ctx, int port) {
     if (!validPort(port)) return;
     HxGePort& p = ctx->Port[port];
+    // A port without 1000 Mbit/s links to itself at 100 Mbit/s: auto speed
+    // must not become 1000 there, or the link-up poll waits for a gigabit
+    // partner that never answers.
+    if (p.LinkSpeedCfg == 1 && !(p.SpeedCapMask & 0x8)) p.LinkSpeedCfg = 3;
     if (p.LinkSpeedCfg == 2 || p.LinkSpeedCfg == 3) {
         HxGeInitPort(ctx, ctx, port);
         return;

@@ -35,11 +35,7 @@ struct Gap {
     const char* why;
 };
 // A gap found gets a row {chip, test, result, why}.
-const std::vector<Gap> kGaps = {
-    {0xB7, 1606, 956,
-     "multicast test on the external plug: the link is not reported up within the board start's wait on this "
-     "chip (cause not found yet; the same slot's loopback passes)"},
-};
+const std::vector<Gap> kGaps = {};
 const Gap* gapOf(uint32_t chip, int number) {
     for (const Gap& g : kGaps)
         if (g.chip == chip && g.number == number) return &g;
