@@ -19,6 +19,11 @@ HxTestRun::HxTestRun(const HxTestPageWidgets& widgets, HxTestRunHost& host, HxLo
     m_restartTimer.setSingleShot(true);
     m_restartTimer.setInterval(kLoopPauseMs);
     connect(&m_restartTimer, &QTimer::timeout, this, &HxTestRun::restartTestCase);
+    m_cancelRepeat.setInterval(kCancelRepeatMs);
+    connect(&m_cancelRepeat, &QTimer::timeout, this, [this] {
+        if (!m_cancelPending) m_cancelRepeat.stop();
+        else if (m_host.engineBusy()) engine().TestCancel();
+    });
     if (m_w.list) {
         connect(m_w.list, &QTreeWidget::currentItemChanged, this,
                 [this](QTreeWidgetItem* current, QTreeWidgetItem*) { SelectTestCaseSlot(current); });
@@ -271,6 +276,7 @@ void HxTestRun::finishRun() {
     m_allTests = false;
     m_loopCount = 0;
     m_restartTimer.stop();
+    m_cancelRepeat.stop();
     m_cursor.setActive(false);
     m_current = -1;
     m_lock.release();
@@ -293,6 +299,7 @@ void HxTestRun::endCancelled() {
     m_allTests = false;
     setCheckBoxesEnabled(true);
     m_restartTimer.stop();
+    m_cancelRepeat.stop();
     m_cursor.setActive(false);
     m_current = -1;
 }
@@ -328,7 +335,10 @@ void HxTestRun::CancelTestSlot() {
         m_restartTimer.stop();
         endCancelled();
     } else if (m_testRunning) {
+        // Until the result comes the engine hears the cancel again: a run
+        // it was only beginning has cleared it.
         m_cancelPending = true;
+        m_cancelRepeat.start();
     }
 }
 

@@ -74,6 +74,10 @@ constexpr int kTestEntries = 32;
 constexpr int kAllTestsEntry = 9999;
 constexpr int kConnectivityEntry = 9998;
 constexpr int kLoopPauseMs = 100;
+// While a cancel waits for its result the engine is told again at this
+// interval: its dispatcher clears the cancel flag as a run begins, so a
+// cancel given while the worker was only entering the engine is lost.
+constexpr int kCancelRepeatMs = 50;
 constexpr int kPingLoopPauseMs = 300;  // between two passes of the connectivity test
 
 // The result marks of the sub-test rows, under the base path.
@@ -230,6 +234,7 @@ private:
     HxRunLock m_lock;
     HxWaitCursor m_cursor;
     QTimer m_restartTimer;  // the pause before a loop's next pass
+    QTimer m_cancelRepeat;  // tells the engine the pending cancel again
     QSet<QString> m_takenReported;  // accelerators already logged as taken
 };
 

@@ -253,13 +253,10 @@ private slots:
                 if (k >= entries.size()) return true;
                 hx::HxTestRun& run = w.testRun();
                 if (stage == 0) {
-                    // A test that runs until cancelled (1401-1408) may have
-                    // missed a cancel pressed while its dispatch was only
-                    // starting: the user presses Cancel again.
-                    if (!idle(w)) {
-                        if (w.testRun().testRunning()) w.CancelTestSlot();
-                        return false;
-                    }
+                    // The cancel pressed once ends even a test that runs
+                    // until cancelled (1401-1408), also when it was pressed
+                    // while the dispatch was only starting.
+                    if (!idle(w)) return false;
                     w.form().HxDiagDataTab->setCurrentWidget(w.form().AdapterTab);
                     before = dispatched().size();
                     Seen s;

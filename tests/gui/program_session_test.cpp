@@ -127,9 +127,13 @@ private slots:
     // all its sub-tests; the end is announced in a box. A sub-test that
     // fails ends the whole run there: no later entry starts, no end box.
     // (Each machine boots in a process of its own: the simulated machine
-    // lives as long as the process.)
+    // lives as long as the process.) The fault is one the chip entry's
+    // tests, whose frames stay inside the chip, cannot see and the
+    // loopbacks find: the receive DMA writing past each frame's end. So the
+    // run passes a whole entry, fails in the next one and starts none of the
+    // entries behind it.
     void allTestsRunHealthy() { allTestsRun(QString(), -1); }
-    void allTestsRunStopsAtAFailure() { allTestsRun(QStringLiteral("xmac-sx.desc.rx-corrupt"), 101); }
+    void allTestsRunStopsAtAFailure() { allTestsRun(QStringLiteral("xmac-sx.desc.rx-past-end"), 101); }
 
     // The configuration page's dump: one line of 20 fields per save, appended
     // (the second save to the same file adds a line), the first configured
@@ -280,12 +284,11 @@ private:
         if (failingEntry >= 0) {
             const int at = entries.indexOf(failingEntry);
             const int stop = stopEntry < 0 ? entries.size() : entries.indexOf(stopEntry);
-            QVERIFY(at >= 0);
+            // An entry passes before it and at least one would follow it.
+            QVERIFY(at > 0 && at + 1 < entries.size());
             QVERIFY2(stop <= at, "the run went past the test that finds the fault");
-            if (stop < at && last < 0)
-                QSKIP(qPrintable(QString("the run ends at entry %1, which the engine has no body for, before entry %2")
-                                     .arg(entries[stop]).arg(failingEntry)));
-            QCOMPARE(stop, at);
+            QVERIFY2(stop == at, qPrintable(QString("the run ended at entry %1 (result %2), before entry %3")
+                                                .arg(entries[stop]).arg(last).arg(failingEntry)));
             QVERIFY(last > 0);
         }
     }

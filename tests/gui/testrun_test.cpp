@@ -134,6 +134,7 @@ private slots:
     void unknownTestEndsALoopedRunAndTheNextRunLocksAgain();
 
     void cancelWhileTheEngineRuns();
+    void cancelWhileTheEngineBeginsIsNotLost();
     void cancelBetweenLoopPassesIsNotLost();
     void cancelWhileTheResultIsOnItsWay();
     void droppedJobOutsideARunTakesNoLevelBack();
@@ -568,6 +569,29 @@ void TestRunTest::unknownTestEndsALoopedRunAndTheNextRunLocksAgain() {
 }
 
 // ---- cancel
+
+// A cancel pressed before the worker entered the engine (or just as the
+// engine's dispatcher cleared its flag) is told to the engine again while
+// the run is in it, until the result comes; then no more.
+void TestRunTest::cancelWhileTheEngineBeginsIsNotLost() {
+    build();
+    select(10);
+    run->StartTestSlot();
+    run->CancelTestSlot();
+    QCOMPARE(FakeEngine::cancels, 0);  // the engine is not running yet
+    host.busy = true;                  // the worker enters the engine
+    QTRY_VERIFY(FakeEngine::cancels >= 1);
+    const int heard = FakeEngine::cancels;  // the dispatcher cleared it
+    QTRY_VERIFY(FakeEngine::cancels > heard);
+    host.busy = false;
+    QVERIFY(finishJob(-1));
+    QVERIFY(logged(QStringLiteral("TEST_SLOT_CANCELLED REGISTERS")));
+    expectIdle();
+    const int ended = FakeEngine::cancels;
+    host.busy = true;  // a later run: the old cancel is not repeated into it
+    QTest::qWait(4 * kCancelRepeatMs);
+    QCOMPARE(FakeEngine::cancels, ended);
+}
 
 void TestRunTest::cancelWhileTheEngineRuns() {
     build();
