@@ -445,14 +445,16 @@ void receiveFromWire(AdapterModel& m, unsigned port, std::vector<uint8_t>&& wire
     bool tooLong = wire.size() > (s.large ? kMaxLargeFrame : kMaxFrame);
     if (m.wolActive) wol::receive(m, port, wire);
     if (!fcsBad && isPauseFrame(wire)) {
-        // The MAC takes a pause frame itself: counted, and honoured where
-        // the negotiation resolved that this port obeys its partner's pauses.
+        // The MAC counts a pause frame and honours it where the negotiation
+        // resolved that this port obeys its partner's pauses. The XMAC keeps
+        // it; the GMAC passes it on with receive status bit 7, for the
+        // receive FIFO's flush or the host to deal with.
         countPause(m, port, false);
         if (p.phy.link().rxPause && p.phy.fullDuplex() && macHonoursPause(m, port)) {
             const uint64_t now = m.mac.deliveryNs ? m.mac.deliveryNs : plat::clockPeekNs();
             p.pausedUntilNs = now + pauseNs(m, port, uint16_t(wire[16] << 8 | wire[17]));
         }
-        return;
+        if (isXmac(m)) return;
     }
     if (!(isXmac(m) ? xmacAccepts(m, port, d) : gmacAccepts(m, port, d))) return;
     Frame f;

@@ -621,6 +621,42 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{"gmac group outside the hash", "ga", Filter::Hash, &kOtherGroup, false}),
     [](const auto& i) { return simtest::caseName(i.param.what); });
 
+// A received pause frame: the XMAC keeps it to itself, the GMAC passes it on
+// with receive status bit 7 (for its receive FIFO's flush or the host).
+struct PauseCase {
+    const char* what;
+    const char* adapter;
+    bool passedOn;
+};
+void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.what; }
+
+class PauseFrame : public Cabled, public ::testing::WithParamInterface<PauseCase> {};
+
+TEST_P(PauseFrame, ReachesTheReceiveQueueOnlyFromTheGmac) {
+    const PauseCase& c = GetParam();
+    Port p(c.adapter, 0);
+    closeLoop(p, Path::MacLoop);
+    if (p.xmac)
+        p.w.wr(xm(0, 0x124), 2, 0x0008);  // promiscuous
+    else
+        p.w.wr(gm(0, 0x0C), 2, 0x2000);
+    std::vector<uint8_t> pause = frameTo({0x01, 0x80, 0xC2, 0x00, 0x00, 0x01}, 60);
+    const uint8_t tail[] = {0x88, 0x08, 0x00, 0x01, 0x00, 0x01};  // type, pause opcode, pause time
+    std::copy(tail, tail + 6, pause.begin() + 12);
+    ASSERT_TRUE(p.send(pause));
+    sim::Frame got;
+    ASSERT_EQ(p.take(&got), c.passedOn);
+    if (c.passedOn) {
+        EXPECT_EQ(got.rxStatus & 0x0180, 0x0180u) << std::hex << got.rxStatus;  // OK, pause
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PauseFrame,
+                         ::testing::Values(PauseCase{"xmac keeps it", "xa", false},
+                                           PauseCase{"gmac passes it on", "ga", true},
+                                           PauseCase{"second generation passes it on", "gb", true}),
+                         [](const auto& i) { return simtest::caseName(i.param.what); });
+
 TEST(Crc, IsTheEthernetCrc) {
     const char* check = "123456789";
     EXPECT_EQ(sim::mac::crc32(reinterpret_cast<const uint8_t*>(check), 9), 0xCBF43926u);
