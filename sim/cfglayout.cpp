@@ -211,7 +211,10 @@ std::vector<CfgReg> gmac2Registers(const AdapterDesc& a, bool multiFunction) {
         case 0x02: r.reset = a.deviceId; break;
         case 0x08: r.reset = a.revision; break;
         case 0x0E: r.reset = multiFunction ? kMultiFunction : 0; break;
-        case kCfgLatency: r.writable = a.busKind == BusKind::Pcie ? 0 : r.writable; break;  // none on PCI Express
+        case kCfgLatency:  // none on PCI Express; PCI-X starts at 64 clocks
+            r.writable = a.busKind == BusKind::Pcie ? 0 : r.writable;
+            if (a.busKind == BusKind::Pcix) r.reset = 0x40;
+            break;
         case 0x2C: r.reset = a.subVendorId; break;
         case 0x2E: r.reset = a.subsystemId; break;
         case 0x44:

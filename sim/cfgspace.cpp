@@ -101,9 +101,16 @@ void ConfigSpace::targetCycle() {
 
 // D3hot -> D0 without "no soft reset": the header's registers return to their
 // reset values (the power-management registers keep PME enable and status).
+// The command register and the base address registers lose what the system
+// gave them at boot (a row's reset value may hold it): only their fixed bits
+// stay.
 void ConfigSpace::resetHeader() {
-    for (const CfgReg& r : regs_)
-        if (r.offset < kHeaderEnd && (r.writable || r.clearOnOne)) setValue(r.offset, r.width, r.reset);
+    constexpr uint32_t kCommand = 0x04, kBarsBegin = 0x10, kBarsEnd = 0x28;
+    for (const CfgReg& r : regs_) {
+        if (r.offset >= kHeaderEnd || !(r.writable || r.clearOnOne)) continue;
+        const bool given = r.offset == kCommand || (r.offset >= kBarsBegin && r.offset < kBarsEnd);
+        setValue(r.offset, r.width, given ? r.reset & ~r.writable : r.reset);
+    }
 }
 
 void ConfigSpace::runAction(const CfgReg& reg, uint32_t before) {
