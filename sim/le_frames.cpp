@@ -116,12 +116,18 @@ uint32_t skipUnused(AdapterModel& m, unsigned slot, uint32_t at) {
 // The receive DMA's faults: a frame lost on the way to host memory, stored
 // 4 bytes short (and reported so), or with the byte in its middle inverted.
 bool dropsFrame(AdapterModel& m) { return !faultTableEmpty() && takeCountedFault(m.name + ".le.rx-drop"); }
-std::vector<uint8_t> damaged(AdapterModel& m, std::vector<uint8_t> bytes) {
+// The bytes as stored: the frame's own, or a damaged copy in `copy`.
+const std::vector<uint8_t>& damaged(AdapterModel& m, const std::vector<uint8_t>& bytes, std::vector<uint8_t>* copy) {
     if (faultTableEmpty()) return bytes;
-    if (takeCountedFault(m.name + ".le.rx-truncate")) bytes.resize(bytes.size() > 4 ? bytes.size() - 4 : 0);
-    if (takeCountedFault(m.name + ".le.rx-corrupt") && !bytes.empty()) bytes[bytes.size() / 2] ^= 0xFF;
-    return bytes;
+    *copy = bytes;
+    if (takeCountedFault(m.name + ".le.rx-truncate")) copy->resize(copy->size() > 4 ? copy->size() - 4 : 0);
+    if (takeCountedFault(m.name + ".le.rx-corrupt") && !copy->empty()) (*copy)[copy->size() / 2] ^= 0xFF;
+    return *copy;
 }
+
+// The receive set of the frame being stored, kept between frames so that a
+// frame allocates nothing for it (the model's lock is held; one per thread).
+__attribute__((tls_model("initial-exec"))) thread_local std::vector<RxBuffer> t_buffers;
 
 // Stores one frame; false when the unit must wait (no frame, no status room,
 // a set still short) or stopped on a DMA error.
@@ -138,12 +144,13 @@ bool receiveOne(AdapterModel& m, unsigned slot, uint32_t get, const LeElement& f
     }
     unsigned reports = f->timeStamp ? 2 : 1;
     if (statusRoom(m, reports) < reports) return false;
-    std::vector<RxBuffer> buffers;
+    std::vector<RxBuffer>& buffers = t_buffers;
     uint32_t next = 0;
     if (!collectBuffers(m, slot, get, first, f->bytes.size(), &buffers, &next)) return false;
     LeUnit& u = m.le.s.units[slot];
     if (!reachable(m, u)) return false;
-    const std::vector<uint8_t> bytes = damaged(m, f->bytes);
+    std::vector<uint8_t> copy;
+    const std::vector<uint8_t>& bytes = damaged(m, f->bytes, &copy);
     size_t stored = 0;
     for (const RxBuffer& b : buffers) {
         uint32_t n = uint32_t(std::min<size_t>(b.length, bytes.size() - stored));
