@@ -7,11 +7,13 @@
 // Frames per simulated second are the modelled hardware's: frames received in
 // the simulated seconds of the circulation (fast time: wire and bus time are
 // simulated time), never above the line rate. Frames per real second and the
-// real-time factor (simulated seconds per real second) are what the model
+// real-time factor (simulated seconds per real second, and per second of
+// processor time, which a loaded machine does not stretch) are what the model
 // costs on this machine. bench/count_instructions.sh loop divides what
 // callgrind counts inside runCirculation by the frames.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -129,15 +131,25 @@ unsigned long framesReceived() {
 
 // One run of a test, timed on both clocks. Kept out of line under its own
 // name: callgrind counts inside it (bench/count_instructions.sh).
+// The processor time of this process, which a loaded machine does not
+// stretch as it stretches the wall time.
+double processorSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
 struct Timed {
     int result = 0;
-    double simulatedSeconds = 0, realSeconds = 0;
+    double simulatedSeconds = 0, realSeconds = 0, processorSeconds = 0;
 };
 __attribute__((noinline)) Timed runCirculation(int number) {
     Timed t;
     const uint64_t simStart = plat::clockNowUs();
     const auto realStart = std::chrono::steady_clock::now();
+    const double cpuStart = processorSeconds();
     t.result = dispatch(number);
+    t.processorSeconds = processorSeconds() - cpuStart;
     t.realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
     t.simulatedSeconds = double(plat::clockNowUs() - simStart) / 1e6;
     return t;
@@ -178,6 +190,7 @@ void BM_AsicLoopFrames(benchmark::State& state) {
     state.counters["line_rate_frames_per_s"] = ports * kLineRateBitsPerSecond / wireBits;
     state.counters["of_line_rate"] = simFps * wireBits / (ports * kLineRateBitsPerSecond);
     state.counters["realtime_factor"] = t.simulatedSeconds / t.realSeconds;
+    state.counters["cpu_realtime_factor"] = t.simulatedSeconds / t.processorSeconds;
     state.SetLabel(std::string("chip ") + kChips[e] + ", " + std::to_string(frameBytes) + " bytes, both ports");
 }
 BENCHMARK(BM_AsicLoopFrames)
@@ -238,7 +251,9 @@ void BM_LoopSlotRealtime(benchmark::State& state) {
     state.counters["result"] = t.result;
     state.counters["sim_s"] = t.simulatedSeconds;
     state.counters["real_s"] = t.realSeconds;
+    state.counters["cpu_s"] = t.processorSeconds;
     state.counters["realtime_factor"] = t.simulatedSeconds / t.realSeconds;
+    state.counters["cpu_realtime_factor"] = t.simulatedSeconds / t.processorSeconds;
     state.SetLabel(std::string("chip ") + kChips[e] + ", test " + std::to_string(number));
 }
 void loopSlots(benchmark::internal::Benchmark* b) {

@@ -16,8 +16,19 @@
 #include <vector>
 
 #include "platform/clock_internal.h"
+#include "platform/mmio.h"
 
 namespace plat {
+
+// The mode and the fast count are constant-initialised, so that every
+// reading and register access reaches them without a guard, even from
+// initialisers that run before this file's. Outside this file only the
+// inline direct read (mmio.h) reads them.
+namespace detail {
+std::atomic<int> g_clockMode{int(ClockMode::Fast)};
+std::atomic<uint64_t> g_clockFastNs{0};
+}  // namespace detail
+
 namespace {
 
 constexpr uint64_t kMaxRealSleepUs = 200;
@@ -42,17 +53,15 @@ void realSleepUs(uint64_t us) {
     }
 }
 
-// The mode and the fast count are constant-initialised, so that every
-// reading and register access reaches them without a guard, even from
-// initialisers that run before this file's.
-std::atomic<int> g_mode{int(ClockMode::Fast)};
-std::atomic<uint64_t> g_fastNs{0};
-
 struct ClockState {
     // Real mode: now = realBaseNs + (monotonic - realStartMono).
     std::atomic<uint64_t> realBaseNs{0};
     std::atomic<uint64_t> realStartMono{0};
-    int64_t startWallUs = wallUs();
+    // Fast mode's time of day starts at the whole second the process
+    // started in, so that where its seconds turn (a test that starts on a
+    // second boundary, or runs until the second it named) follows from the
+    // simulated time alone, and a run repeats exactly.
+    int64_t startWallUs = wallUs() / 1000000 * 1000000;
     std::mutex modeMutex;
 };
 
@@ -112,9 +121,9 @@ uint64_t realNowNs() {
 
 // Acquire: a reader that sees real mode must also see the base that
 // clockSetMode stored before switching.
-bool fast() { return g_mode.load(std::memory_order_acquire) == int(ClockMode::Fast); }
+bool fast() { return detail::g_clockMode.load(std::memory_order_acquire) == int(ClockMode::Fast); }
 
-uint64_t currentNs() { return fast() ? g_fastNs.load(std::memory_order_relaxed) : realNowNs(); }
+uint64_t currentNs() { return fast() ? detail::g_clockFastNs.load(std::memory_order_relaxed) : realNowNs(); }
 
 void publish(ListenerTable* next) {
     const ListenerTable* old = g_listeners.exchange(next, std::memory_order_acq_rel);
@@ -126,21 +135,23 @@ void publish(ListenerTable* next) {
 void clockSetMode(ClockMode mode) {
     ClockState& s = state();
     std::lock_guard<std::mutex> lock(s.modeMutex);
-    if (int(mode) == g_mode.load()) return;
+    if (int(mode) == detail::g_clockMode.load()) return;
     uint64_t now = currentNs();
     if (mode == ClockMode::Real) {
         s.realBaseNs.store(now);
         s.realStartMono.store(monotonicNs());
     } else {
-        g_fastNs.store(now);
+        detail::g_clockFastNs.store(now);
     }
-    g_mode.store(int(mode));
+    detail::g_clockMode.store(int(mode));
+    // Direct register reads run on fast time only.
+    mmioDirectCloseAll();
 }
 
-ClockMode clockMode() { return ClockMode(g_mode.load(std::memory_order_acquire)); }
+ClockMode clockMode() { return ClockMode(detail::g_clockMode.load(std::memory_order_acquire)); }
 
 uint64_t clockNowNs() {
-    uint64_t now = fast() ? g_fastNs.fetch_add(kTickReadNs, std::memory_order_relaxed) + kTickReadNs
+    uint64_t now = fast() ? detail::g_clockFastNs.fetch_add(kTickReadNs, std::memory_order_relaxed) + kTickReadNs
                           : realNowNs();
     notify(now);
     return now;
@@ -153,7 +164,7 @@ uint64_t clockPeekUs() { return currentNs() / 1000; }
 
 void clockSleepUs(uint64_t us) {
     if (fast()) {
-        g_fastNs.fetch_add(us * 1000, std::memory_order_relaxed);
+        detail::g_clockFastNs.fetch_add(us * 1000, std::memory_order_relaxed);
         uint64_t real = us / kRealSleepDivisor;
         if (real > kMaxRealSleepUs) real = kMaxRealSleepUs;
         if (real < kMinRealSleepUs)
@@ -167,14 +178,18 @@ void clockSleepUs(uint64_t us) {
 }
 
 void clockSpendNs(uint64_t ns) {
-    if (fast()) g_fastNs.fetch_add(ns, std::memory_order_relaxed);
+    if (fast()) detail::g_clockFastNs.fetch_add(ns, std::memory_order_relaxed);
     notify(currentNs());
 }
 
 void clockSpendUs(uint64_t us) { clockSpendNs(us * 1000); }
 
+void clockSpendInModelNs(uint64_t ns) {
+    if (fast()) detail::g_clockFastNs.fetch_add(ns, std::memory_order_relaxed);
+}
+
 void clockAccountBusNs(uint64_t ns) {
-    if (fast()) g_fastNs.fetch_add(ns, std::memory_order_relaxed);
+    if (fast()) detail::g_clockFastNs.fetch_add(ns, std::memory_order_relaxed);
 }
 
 void clockWorkPending(int delta) { g_pendingWork.fetch_add(delta, std::memory_order_relaxed); }

@@ -42,10 +42,15 @@ void clockSleepUs(uint64_t us);
 // advances the clock; real mode does nothing (the work took real time).
 void clockSpendUs(uint64_t us);
 void clockSpendNs(uint64_t ns);
+// The same for work a model does inside its own catch-up (its DMA's bus
+// time), without calling the listeners: the model spending is the one
+// catching up, and the others hear the host's next reading.
+void clockSpendInModelNs(uint64_t ns);
 
 // Wall-clock time of day in microseconds since 1970: in fast mode the start
-// time of the process plus the simulated time elapsed; a reading advances the
-// clock like clockNowUs.
+// time of the process (its whole second, so that the seconds turn where the
+// simulated time alone says) plus the simulated time elapsed; a reading
+// advances the clock like clockNowUs.
 int64_t clockTimeOfDayUs();
 
 // Listeners are called (outside any clock lock, never recursively on the same
@@ -70,6 +75,13 @@ void clockWorkPending(int delta);
 // readings before the earliest such time call no listener. The clock forgets
 // the time when it calls the listeners, and each tells it its next one.
 void clockDueAt(uint64_t ns);
+
+// The mode and the fast count themselves, for the inline direct register
+// read (platform/mmio.h) only: everything else goes through the functions.
+namespace detail {
+extern std::atomic<int> g_clockMode;
+extern std::atomic<uint64_t> g_clockFastNs;
+}  // namespace detail
 
 // A unit's flag of pending work, counted in clockWorkPending while set.
 class ClockWork {

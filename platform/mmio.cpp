@@ -3,7 +3,9 @@
 // faults. Accesses are a hot path: the window table is an immutable array
 // published through one atomic pointer, so an access takes no lock; each
 // thread also remembers the window it hit last. Replaced tables stay
-// allocated until the process ends because a reader may still walk one.
+// allocated until the process ends because a reader may still walk one, and
+// so are the direct-read windows (mmio.h): the last one read is remembered
+// process-wide for the inline read.
 #include "platform/mmio.h"
 
 #include <sys/mman.h>
@@ -17,7 +19,14 @@
 #include "platform/clock_internal.h"
 
 namespace plat {
+
+namespace detail {
+std::atomic<const MmioDirectWindow*> g_mmioLastDirect{nullptr};
+}  // namespace detail
+
 namespace {
+
+std::atomic<uint64_t> g_epoch{1};
 
 constexpr uint64_t kLowLimit = 0x80000000u;  // addresses must stay below 2 GB
 
@@ -26,6 +35,7 @@ struct Window {
     uint32_t size;  // as asked: the device answers [0, size)
     uint32_t span;  // reserved, whole pages
     MmioDevice* dev;
+    const MmioDirectWindow* direct;  // null: the device publishes no direct reads
 };
 
 struct WindowTable {
@@ -35,6 +45,7 @@ struct WindowTable {
 std::atomic<const WindowTable*> g_table{nullptr};
 std::mutex g_writerMutex;
 std::vector<const WindowTable*>* g_retired = new std::vector<const WindowTable*>;
+std::vector<const MmioDirectWindow*>* g_retiredDirect = new std::vector<const MmioDirectWindow*>;
 
 // The library is linked at load time, never opened later, so its thread
 // variables can take the initial-exec model: no call to find them per access.
@@ -85,7 +96,17 @@ uint32_t mmioMapWindow(uint32_t size, MmioDevice* dev) {
     std::lock_guard<std::mutex> lock(g_writerMutex);
     const WindowTable* cur = g_table.load(std::memory_order_acquire);
     auto* next = new WindowTable(cur ? *cur : WindowTable{});
-    next->rows.push_back(Window{uint32_t(base), size, uint32_t(rounded), dev});
+    const MmioDirectWindow* direct = nullptr;
+    MmioDirect* d = dev->mmioDirect();
+    if (d && d->size == size) {
+        // Closed until the device looks again: a close-all while it had no
+        // window did not reach it. (A window shorter than the record reads
+        // through the device: the record's widths assume its whole size.)
+        d->openUntilNs.store(0, std::memory_order_relaxed);
+        direct = new MmioDirectWindow{uint32_t(base), size, d};
+        g_retiredDirect->push_back(direct);
+    }
+    next->rows.push_back(Window{uint32_t(base), size, uint32_t(rounded), dev, direct});
     publish(next);
     return uint32_t(base);
 }
@@ -108,6 +129,10 @@ bool mmioUnmapWindow(uint32_t address) {
     }
     Window removed = *gone;
     publish(next);
+    if (removed.direct) {
+        const MmioDirectWindow* expected = removed.direct;
+        detail::g_mmioLastDirect.compare_exchange_strong(expected, nullptr);
+    }
     munmap(reinterpret_cast<void*>(uintptr_t(removed.base)), removed.span);
     return true;
 }
@@ -116,6 +141,12 @@ bool mmioRead(uint32_t address, unsigned width, uint32_t* value) {
     if (!validWidth(width) || !value) return false;
     const Window* w = findWindow(address, width);
     if (!w) return false;
+    if (w->direct) {
+        // The inline read (mmioReadDirect) looks at this window next.
+        if (detail::g_mmioLastDirect.load(std::memory_order_relaxed) != w->direct)
+            detail::g_mmioLastDirect.store(w->direct, std::memory_order_release);
+        if (mmioReadDirectAt(w->direct, address, width, value)) return true;
+    }
     *value = w->dev->mmioRead(address - w->base, width);
     clockAccountBusNs(kBusAccessNs);
     return true;
@@ -128,6 +159,28 @@ bool mmioWrite(uint32_t address, unsigned width, uint32_t value) {
     w->dev->mmioWrite(address - w->base, width, value);
     clockAccountBusNs(kBusAccessNs);
     return true;
+}
+
+// The epoch first, then every record: a device that opened before the bump
+// is closed here, one that opens after it sees the new epoch.
+void mmioDirectCloseAll() {
+    g_epoch.fetch_add(1, std::memory_order_seq_cst);
+    const WindowTable* table = g_table.load(std::memory_order_acquire);
+    if (!table) return;
+    for (const Window& w : table->rows)
+        if (w.direct) w.direct->direct->openUntilNs.store(0, std::memory_order_relaxed);
+}
+
+uint64_t mmioDirectEpoch() { return g_epoch.load(std::memory_order_seq_cst); }
+
+void mmioDirectOpen(MmioDirect& d, uint64_t epoch, uint64_t untilNs) {
+    if (clockMode() != ClockMode::Fast) untilNs = 0;
+    d.openUntilNs.store(untilNs, std::memory_order_relaxed);
+    if (untilNs == 0) return;
+    // The open before the look at the epoch (a close-all in between is seen
+    // here, or its own close comes after this open).
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (g_epoch.load(std::memory_order_relaxed) != epoch) d.openUntilNs.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace plat

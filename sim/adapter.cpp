@@ -107,20 +107,50 @@ void AdapterModel::build() {
     for (size_t i = 0; i < regs_.size(); ++i)
         for (unsigned b = 0; b < regs_[i].width; ++b) rowOf_[regs_[i].offset + b] = int16_t(i);
     plainRead_.assign(kAdapterRegisterSize, 0);
+    readLooks_.assign(kAdapterRegisterSize, 0);
+    directWidths_.assign(kAdapterRegisterSize, 0);
     for (uint32_t at = 0; at < kAdapterRegisterSize; ++at)
         for (unsigned w : {1u, 2u, 4u}) {
             if (at + w > kAdapterRegisterSize || inMirror(at, w)) continue;
             bool plain = true;
             for (unsigned b = 0; b < w; ++b) plain = plain && rowOf_[at + b] < 0;
             const Reg* r = regAt(at);
-            if (plain || (r && r->width == w && r->readOnlyLooks)) plainRead_[at] |= uint8_t(w);
+            const bool whole = r && r->width == w;
+            if (plain || (whole && r->readOnlyLooks)) plainRead_[at] |= uint8_t(w);
+            bool looks = true;  // every register the access covers only looks
+            for (unsigned b = 0; b < w; ++b)
+                looks = looks && (rowOf_[at + b] < 0 || regs_[size_t(rowOf_[at + b])].readOnlyLooks);
+            if (looks) readLooks_[at] |= uint8_t(w);
+            if (plain || (whole && r->readIsStored)) directWidths_[at] |= uint8_t(w);
         }
+    // The interrupt source, which the model computes, is kept in the
+    // window's bytes as well, so that a poll on it is a direct read too.
+    for (const char* regName : {"IRQ source", "Interrupt Source"})
+        for (const Reg& r : regs_)
+            if (std::strcmp(r.name, regName) == 0 && r.readOnlyLooks && !inMirror(r.offset, r.width)) {
+                shadowed_.push_back(&r);
+                directWidths_[r.offset] |= r.width;
+            }
+    direct_.widths = directWidths_.data();
+    direct_.size = kAdapterRegisterSize;
+    // Per offset, who looks at a write of up to four bytes from there.
+    writeWatch_.assign(kAdapterRegisterSize, 0);
+    for (uint32_t at = 0; at < kAdapterRegisterSize; ++at) {
+        const unsigned w = std::min<uint32_t>(4, kAdapterRegisterSize - at);
+        if (irqWatchesWrite(at, w)) writeWatch_[at] |= kWatchIrq;
+        if (at < 0x78 && at + w > 0x60) writeWatch_[at] |= kWatchDesc;
+        if (MacModel::touchesLink(at, w)) writeWatch_[at] |= kWatchLink;
+    }
 }
 
 void AdapterModel::powerOn() {
     stir();
+    // The window's bytes keep their place (direct reads look there).
+    std::vector<uint8_t> bytes = std::move(s.bytes);
     s = AdapterState{};
-    s.bytes.assign(kAdapterRegisterSize, 0);
+    bytes.assign(kAdapterRegisterSize, 0);
+    s.bytes = std::move(bytes);
+    direct_.bytes = s.bytes.data();
     s.ram.assign(p_.ramInterfaces, {});  // allocated at the first access
     for (const Reg& r : regs_) store(r, r.reset);
     for (unsigned i = 0; i < kIdentityBytes; ++i) s.bytes[kIdentityFirst + i] = p_.identity[i];
@@ -161,45 +191,6 @@ const Reg* AdapterModel::regAt(uint32_t offset) const {
 // The window's bytes are little-endian, as the host is.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the register window is stored in host order");
 
-uint32_t AdapterModel::load(uint32_t offset, unsigned width) const {
-    const uint8_t* at = s.bytes.data() + offset;
-    switch (width) {
-    case 4: {
-        uint32_t v;
-        std::memcpy(&v, at, 4);
-        return v;
-    }
-    case 2: {
-        uint16_t v;
-        std::memcpy(&v, at, 2);
-        return v;
-    }
-    case 1:
-        return *at;
-    }
-    uint32_t v = 0;
-    std::memcpy(&v, at, width < 4 ? width : 4);
-    return v;
-}
-
-void AdapterModel::save(uint32_t offset, unsigned width, uint32_t v) {
-    uint8_t* at = s.bytes.data() + offset;
-    switch (width) {
-    case 4:
-        std::memcpy(at, &v, 4);
-        return;
-    case 2: {
-        const uint16_t h = uint16_t(v);
-        std::memcpy(at, &h, 2);
-        return;
-    }
-    case 1:
-        *at = uint8_t(v);
-        return;
-    }
-    std::memcpy(at, &v, width < 4 ? width : 4);
-}
-
 bool AdapterModel::faultOn(const char* suffix) const {
     const uint64_t version = faultTableVersion();
     if (version != faultCacheVersion_) {
@@ -224,11 +215,19 @@ bool AdapterModel::inMirror(uint32_t offset, unsigned width) const {
     return map_->mirrorSize && offset >= map_->mirrorBase && offset + width <= uint32_t(map_->mirrorBase) + map_->mirrorSize;
 }
 
+void AdapterModel::refreshShadows() {
+    // Closed direct reads need no shadow: the catch-up that opens them
+    // refreshes it first.
+    if (direct_.openUntilNs.load(std::memory_order_relaxed) == 0) return;
+    for (const Reg* r : shadowed_) store(*r, r->read(*this, *r));
+}
+
 void AdapterModel::raiseHwError(uint32_t bits) {
     std::lock_guard<ModelLock> lock(mutex_);
     Holding held(this);
     catchUp();
     s.hwErrSource |= bits;
+    refreshShadows();
 }
 
 bool AdapterModel::interruptAsserted() {
@@ -246,6 +245,7 @@ bool AdapterModel::keepsSetupOverD3() const {
 void AdapterModel::powerStateChanged(unsigned state) {
     asleep_.store(state == 3, std::memory_order_relaxed);
     stir();
+    plat::mmioDirectCloseAll();  // a look at the state begun before the change opens nothing
 }
 
 uint32_t AdapterModel::mmioRead(uint32_t offset, unsigned width) {
@@ -261,7 +261,20 @@ uint32_t AdapterModel::mmioRead(uint32_t offset, unsigned width) {
     }
     Holding held(this);
     catchUp();
-    return readLocked(offset, width);
+    const uint32_t v = readLocked(offset, width);
+    // A read with side effects may have cleared what the shadows show.
+    if (offset >= kAdapterRegisterSize || !(readLooks_[offset] & width)) refreshShadows();
+    return v;
+}
+
+// Registers no unit looks at between the host's accesses: the two interrupt
+// masks are read only when the host asks (the interrupt line, the source
+// registers), so a write there leaves the horizon where it is.
+bool AdapterModel::writeMovesNothing(uint32_t offset, unsigned width) const {
+    static constexpr uint32_t kHostOnly[] = {regmap::kIrqMask, regmap::kHwErrMask};
+    for (uint32_t r : kHostOnly)
+        if (offset >= r && offset + width <= r + 4) return writeWatch_[offset] == 0 && rowOf_[offset] >= 0;
+    return false;
 }
 
 void AdapterModel::mmioWrite(uint32_t offset, unsigned width, uint32_t value) {
@@ -269,9 +282,14 @@ void AdapterModel::mmioWrite(uint32_t offset, unsigned width, uint32_t value) {
     std::lock_guard<ModelLock> lock(mutex_);
     if (parityForce.load(std::memory_order_relaxed)) parity::targetAccess(*this, true);
     Holding held(this);
+    // A write that closes the direct reads needs no opening before it.
+    const bool stirs = !writeMovesNothing(offset, width);
+    noOpening_ = stirs;
     catchUp();
+    noOpening_ = false;
     writeLocked(offset, width, value);
-    stir();
+    if (stirs) stir();
+    refreshShadows();
     tellClock();
 }
 
@@ -320,24 +338,32 @@ void AdapterModel::writeLocked(uint32_t offset, unsigned width, uint32_t value) 
         configWrite(loc.bus, loc.device, loc.function, offset - map_->mirrorBase, b, width);
         return;
     }
-    for (uint32_t i = 0; i < width && offset + i < kAdapterRegisterSize;) {
-        uint32_t at = offset + i;
-        if (rowOf_[at] < 0) {
-            s.bytes[at] = uint8_t(value >> (8 * i++));
-            continue;
+    const int16_t row = offset + width <= kAdapterRegisterSize ? rowOf_[offset] : -1;
+    if (row >= 0 && regs_[size_t(row)].offset == offset && regs_[size_t(row)].width == width) {
+        // The common case at once: one whole register.
+        const Reg& r = regs_[size_t(row)];
+        r.write(*this, r, value & widthMask(width), widthMask(width));
+    } else {
+        for (uint32_t i = 0; i < width && offset + i < kAdapterRegisterSize;) {
+            uint32_t at = offset + i;
+            if (rowOf_[at] < 0) {
+                s.bytes[at] = uint8_t(value >> (8 * i++));
+                continue;
+            }
+            const Reg& r = regs_[size_t(rowOf_[at])];
+            uint32_t part = 0, lanes = 0;
+            for (uint32_t end = std::min(r.offset + r.width, offset + width); at < end; ++at, ++i) {
+                part |= ((value >> (8 * i)) & 0xFF) << (8 * (at - r.offset));
+                lanes |= 0xFFu << (8 * (at - r.offset));
+            }
+            r.write(*this, r, part, lanes);
         }
-        const Reg& r = regs_[size_t(rowOf_[at])];
-        uint32_t part = 0, lanes = 0;
-        for (uint32_t end = std::min(r.offset + r.width, offset + width); at < end; ++at, ++i) {
-            part |= ((value >> (8 * i)) & 0xFF) << (8 * (at - r.offset));
-            lanes |= 0xFFu << (8 * (at - r.offset));
-        }
-        r.write(*this, r, part, lanes);
     }
-    irqObserveWrite(*this, offset, width, value);
-    parity::observeWrite(*this, offset, width, value);
-    desc.observeWrite(*this, offset, width, value);
-    if (MacModel::touchesLink(offset, width)) mac.linkChanged();
+    const uint8_t watch = offset < kAdapterRegisterSize ? writeWatch_[offset] : uint8_t(kWatchIrq | kWatchDesc | kWatchLink);
+    if (watch & kWatchIrq) irqObserveWrite(*this, offset, width, value);
+    parity::observeWrite(*this, offset, width, value);  // returns at once outside its strobes
+    if (watch & kWatchDesc) desc.observeWrite(*this, offset, width, value);
+    if ((watch & kWatchLink) && MacModel::touchesLink(offset, width)) mac.linkChanged();
 }
 
 }  // namespace sim

@@ -19,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -42,18 +43,31 @@ namespace sim {
 class AdapterModel;
 
 // The model's lock. One thread drives a board in practice, so the lock is a
-// flag taken with one exchange; a second thread waits, yielding.
+// sequence word taken with one compare-exchange (odd while held); a second
+// thread waits, yielding. The word is the one the model publishes for direct
+// reads (plat::MmioDirect::seq): a reader outside the lock sees by it whether
+// the state changed under its reads.
 class ModelLock {
 public:
+    explicit ModelLock(std::atomic<uint32_t>& seq) : seq_(seq) {}
     void lock() {
-        while (taken_.exchange(true, std::memory_order_acquire))
-            while (taken_.load(std::memory_order_relaxed)) sched_yield();
+        for (;;) {
+            uint32_t s = seq_.load(std::memory_order_relaxed);
+            if (!(s & 1) && seq_.compare_exchange_weak(s, s + 1, std::memory_order_acquire)) break;
+            if (s & 1) sched_yield();
+        }
+        std::atomic_thread_fence(std::memory_order_release);  // the odd word before any change
     }
-    bool try_lock() { return !taken_.load(std::memory_order_relaxed) && !taken_.exchange(true, std::memory_order_acquire); }
-    void unlock() { taken_.store(false, std::memory_order_release); }
+    bool try_lock() {
+        uint32_t s = seq_.load(std::memory_order_relaxed);
+        if ((s & 1) || !seq_.compare_exchange_strong(s, s + 1, std::memory_order_acquire)) return false;
+        std::atomic_thread_fence(std::memory_order_release);
+        return true;
+    }
+    void unlock() { seq_.fetch_add(1, std::memory_order_release); }
 
 private:
-    std::atomic<bool> taken_{false};
+    std::atomic<uint32_t>& seq_;
 };
 
 // One declared register: a map row placed at its window offset.
@@ -68,6 +82,7 @@ struct Reg {
     // `lanes`: the bits of the register the access covers.
     void (*write)(AdapterModel&, const Reg&, uint32_t value, uint32_t lanes);
     bool readOnlyLooks = false;  // its read changes nothing and needs nothing due (stored bits, latched sources)
+    bool readIsStored = false;   // its read returns the stored bits as they are
 };
 
 struct QueueState {
@@ -97,6 +112,7 @@ public:
 
     uint32_t mmioRead(uint32_t offset, unsigned width) override;
     void mmioWrite(uint32_t offset, unsigned width, uint32_t value) override;
+    plat::MmioDirect* mmioDirect() override { return &direct_; }
 
     // The device's side: sub-models record events here.
     void raiseHwError(uint32_t bits);
@@ -115,8 +131,37 @@ public:
     // model's lock held.
     uint32_t stored(const Reg& r) const { return load(r.offset, r.width); }
     void store(const Reg& r, uint32_t v) { save(r.offset, r.width, v); }
-    uint32_t load(uint32_t offset, unsigned width) const;
-    void save(uint32_t offset, unsigned width, uint32_t v);
+    // The window's bytes are little-endian, as the host is (inline: the
+    // units' every step reads and writes their registers).
+    uint32_t load(uint32_t offset, unsigned width) const {
+        const uint8_t* at = s.bytes.data() + offset;
+        uint32_t v = 0;
+        if (width >= 4) {
+            std::memcpy(&v, at, 4);
+        } else if (width == 2) {
+            uint16_t h;
+            std::memcpy(&h, at, 2);
+            v = h;
+        } else if (width == 1) {
+            v = *at;
+        } else {
+            std::memcpy(&v, at, width);
+        }
+        return v;
+    }
+    void save(uint32_t offset, unsigned width, uint32_t v) {
+        uint8_t* at = s.bytes.data() + offset;
+        if (width >= 4) {
+            std::memcpy(at, &v, 4);
+        } else if (width == 2) {
+            const uint16_t h = uint16_t(v);
+            std::memcpy(at, &h, 2);
+        } else if (width == 1) {
+            *at = uint8_t(v);
+        } else {
+            std::memcpy(at, &v, width);
+        }
+    }
     void powerOn();
     void masterReset();
     void softReset();
@@ -128,6 +173,7 @@ public:
     // the next clock reading calls the listeners.
     void stir() {
         horizonNs_.store(0, std::memory_order_relaxed);
+        direct_.openUntilNs.store(0, std::memory_order_relaxed);
         plat::clockDueAt(0);
     }
     // This adapter's fault named `suffix` (".asf.running"), looked up in the
@@ -176,6 +222,7 @@ private:
     uint32_t readLocked(uint32_t offset, unsigned width);
     void writeLocked(uint32_t offset, unsigned width, uint32_t value);
     bool inMirror(uint32_t offset, unsigned width) const;
+    bool writeMovesNothing(uint32_t offset, unsigned width) const;
     // Whether a catch-up at clock time `nowNs` has nothing to do.
     bool quiet(uint64_t nowNs) const;
     // The clock time of the earliest event any unit waits for.
@@ -186,12 +233,31 @@ private:
     const regmap::Map* map_;
     std::vector<Reg> regs_;
     std::vector<int16_t> rowOf_;  // declared register per byte, -1 for plain storage
-    ModelLock mutex_;
+    // Direct reads (plat::MmioDirect): the window's bytes, per offset the
+    // widths whose read is the stored bits (plain storage, or one register
+    // that reads as stored), open up to the horizon while nothing else is
+    // pending; its sequence word is the model's lock.
+    plat::MmioDirect direct_;
+    std::vector<uint8_t> directWidths_;
+    // Computed registers kept current in the bytes for direct reads (the
+    // interrupt source): refreshed after every change under the lock that
+    // does not close the direct reads.
+    std::vector<const Reg*> shadowed_;
+    void refreshShadows();
+    bool noOpening_ = false;  // a catch-up before a write that closes them opens no direct reads
+    // Per window offset, who looks at a write from there (the interrupt
+    // acknowledges, the descriptor queues' short registers, the links).
+    enum : uint8_t { kWatchIrq = 1, kWatchDesc = 2, kWatchLink = 4 };
+    std::vector<uint8_t> writeWatch_;
+    ModelLock mutex_{direct_.seq};
     std::atomic<bool> asleep_{false};  // in D3: set under the bus lock, read at every access
     // Per window offset, the widths (bit 0: 1 byte, 1: 2, 2: 4) whose read
     // there only looks: bytes no register declares, or one register whose
     // read only looks. Before the horizon such a read needs no catch-up.
     std::vector<uint8_t> plainRead_;
+    // Per window offset, the widths whose read changes nothing in any register
+    // it covers (outside the mirror).
+    std::vector<uint8_t> readLooks_;
     // The catch-up's event horizon (0: look at the next catch-up) and the
     // state of the world outside the board it last looked at.
     std::atomic<uint64_t> horizonNs_{0};
@@ -206,6 +272,9 @@ private:
     // while the host only polls memory); see onClock in adapter.cpp.
     static void onClock(void* self, uint64_t nowUs);
     void tellClock();
+    // Opens the direct reads up to the horizon a catch-up found, for the
+    // epoch it began at, when nothing else can be pending.
+    void publishDirect(uint64_t epoch);
 };
 
 const regmap::Map& familyMap(Family f);
@@ -213,6 +282,9 @@ const regmap::Map& familyMap(Family f);
 // Gives a register the functions of its kind, or its own
 // (adapter_effects.cpp).
 void bindRegister(Reg& r);
+// The read of a register that reads as stored, for units that give a
+// register a write function of their own (a direct read serves it too).
+uint32_t readStoredBits(AdapterModel& m, const Reg& r);
 
 // A register whose hardware function is not modelled yet, and what is missing.
 struct PartlyModelled {

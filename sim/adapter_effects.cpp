@@ -487,8 +487,11 @@ void bindRegister(Reg& r) {
     bindMacRegister(r);
     bindTxArbRegister(r);
     // Reads that only look: the stored bits, the latched sources.
-    r.readOnlyLooks = r.read == readStored || r.read == readIrqSource || r.read == readHwErrSource;
+    r.readIsStored = r.read == readStored || r.read == readStoredBits;
+    r.readOnlyLooks = r.readIsStored || r.read == readIrqSource || r.read == readHwErrSource;
 }
+
+uint32_t readStoredBits(AdapterModel& m, const Reg& r) { return m.stored(r); }
 
 // What outside the board the units depend on: the cables and far ends, and
 // the fault table. Both counts only grow, so their sum changes with either.
@@ -522,6 +525,7 @@ void AdapterModel::catchUp() {
     if (busHwErr.load(std::memory_order_relaxed)) s.hwErrSource |= busHwErr.exchange(0, std::memory_order_relaxed);
     const uint64_t start = plat::clockPeekNs();
     if (quiet(start)) return;
+    const uint64_t epoch = plat::mmioDirectEpoch();
     const uint64_t sent = mac.framesSent();
     worldSeen_ = world();
     if (s.stopsPending) {
@@ -543,7 +547,23 @@ void AdapterModel::catchUp() {
     const uint64_t end = plat::clockPeekNs();
     const bool moved = end != start || mac.framesSent() != sent;
     horizonNs_.store(moved ? 0 : nextEventNs(end), std::memory_order_relaxed);
+    publishDirect(epoch);
     tellClock();
+}
+
+// Before the horizon a read of stored bits is what the model would answer;
+// frames waiting in an inbox or a link to settle keep the reads with the
+// model. A change outside (cables, fault table, inboxes) moves the epoch on.
+void AdapterModel::publishDirect(uint64_t epoch) {
+    const uint64_t horizon = horizonNs_.load(std::memory_order_relaxed);
+    // Asleep the window reads all ones; forced parity counts every target
+    // access: the model answers both.
+    const bool open = horizon != 0 && !noOpening_ && !asleep_.load(std::memory_order_relaxed) &&
+                      parityForce.load(std::memory_order_relaxed) == 0 && !wire::framesWaiting() &&
+                      !mac.linkPending() && world() == worldSeen_;
+    if (open)
+        for (const Reg* r : shadowed_) store(*r, r->read(*this, *r));
+    plat::mmioDirectOpen(direct_, epoch, open ? horizon : 0);
 }
 
 }  // namespace sim

@@ -28,9 +28,6 @@ void masterAbort(AdapterModel& m, unsigned slot) {
     m.desc.q[slot].halted = true;
 }
 
-uint32_t word(const uint8_t* b) {
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
 void putWord(uint8_t* b, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[i] = uint8_t(v >> (8 * i));
 }
@@ -59,10 +56,9 @@ bool readDesc(AdapterModel& m, unsigned slot, uint32_t phys, Desc* d) {
     if (!hostRead(m, slot, phys, b, sizeof b)) return false;
     le::spendBusTime(m, sizeof b);
     parity::masterAccess(m, false);
-    for (unsigned i = 0; i < 8; ++i) {
-        d->w[i] = word(b + 4 * i);
-        m.save(queueRegs(slot) + kCurrDesc + 4 * i, 4, d->w[i]);
-    }
+    // Host memory and the window are both little-endian: the words as read.
+    std::memcpy(d->w, b, sizeof b);
+    std::memcpy(m.s.bytes.data() + queueRegs(slot) + kCurrDesc, b, sizeof b);
     m.save(queueRegs(slot) + kCurrAc, 4, d->w[2]);
     m.save(queueRegs(slot) + kCurrByteCount, 4, d->w[0] & kDescLength);
     // A buffer above 4 GB is beyond this bus.
@@ -256,10 +252,20 @@ void DescEngine::catchUp(AdapterModel& m) {
     if (!busy() || inPass_ || !ringChip(m)) return;
     inPass_ = true;
     pollIdleQueues(m);
-    for (unsigned round = 0; round < 4096; ++round) {
+    // A queue that is stopped, halted or idle without a held frame has
+    // nothing to move: it is passed over without a call.
+    const auto mayMove = [this](unsigned slot) {
+        const DescQueue& dq = q[slot];
+        return dq.running && !dq.halted && (!dq.idle || dq.holding);
+    };
+    bool any = false;
+    for (unsigned slot = 0; slot < q.size(); ++slot) any = any || mayMove(slot);
+    for (unsigned round = 0; any && round < 4096; ++round) {
         bool moved = false;
-        for (unsigned slot : {5u, 4u, 7u, 6u}) moved = desc::runTx(m, slot) || moved;
-        for (unsigned slot : {0u, 1u}) moved = desc::runRx(m, slot) || moved;
+        for (unsigned slot : {5u, 4u, 7u, 6u})
+            if (mayMove(slot)) moved = desc::runTx(m, slot) || moved;
+        for (unsigned slot : {0u, 1u})
+            if (mayMove(slot)) moved = desc::runRx(m, slot) || moved;
         if (!moved) break;
     }
     updateBusy();

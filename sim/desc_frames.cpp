@@ -26,6 +26,10 @@ struct Piece {
     Desc d;
 };
 
+// The pieces of the frame a queue works on, kept between frames so that a
+// frame allocates nothing (the model's lock is held; one list per thread).
+__attribute__((tls_model("initial-exec"))) thread_local std::vector<Piece> t_pieces;
+
 // The owned descriptors from the current one on, until end of frame
 // (transmit) or until their buffers hold `need` bytes (receive). False when
 // the chain ends at a descriptor the host still owns (the queue goes idle)
@@ -125,7 +129,7 @@ bool runTx(AdapterModel& m, unsigned slot) {
     if (!dq.running || dq.halted) return false;
     if (dq.holding) return handOver(m, slot);
     if (dq.idle) return false;
-    std::vector<Piece> pieces;
+    std::vector<Piece>& pieces = t_pieces;
     uint32_t next = 0;
     if (!collect(m, slot, 0, &pieces, &next)) return false;
     Frame f;
@@ -133,6 +137,9 @@ bool runTx(AdapterModel& m, unsigned slot) {
     // Bit 25 of the frame's first descriptor: the MAC appends no FCS.
     if (pieces.front().d.w[0] & kDescTxNoCrc) f.txFlags |= kTxNoFcs;
     const size_t lost = pieces.size() > 1 && losesFragment(m) ? 1 : pieces.size();
+    size_t total = 0;
+    for (const Piece& p : pieces) total += p.d.w[0] & kDescLength;
+    f.bytes.reserve(total);  // one allocation for the frame
     for (size_t i = 0; i < pieces.size(); ++i) {
         const Piece& p = pieces[i];
         uint32_t len = p.d.w[0] & kDescLength;
@@ -162,24 +169,30 @@ bool runRx(AdapterModel& m, unsigned slot) {
     unsigned port = portOf(slot);
     const Frame* f = portRxPeek(m, port);
     if (!f) return false;
-    std::vector<Piece> pieces;
+    std::vector<Piece>& pieces = t_pieces;
     uint32_t next = 0;
     if (!collect(m, slot, f->bytes.size(), &pieces, &next)) return false;
-    Frame frame = *f;
-    switch (takeRxFault(m)) {
-    case RxFault::Drop:
+    // The frame is stored from the port's queue and leaves it when done (a
+    // faulty path stores a changed copy).
+    const RxFault fault = takeRxFault(m);
+    if (fault == RxFault::Drop) {
         portRxPop(m, port);
         return true;
-    case RxFault::Truncate:
-        frame.bytes.resize(frame.bytes.size() > 4 ? frame.bytes.size() - 4 : 0);
-        break;
-    case RxFault::Corrupt:
-        if (frame.bytes.size() > 12) frame.bytes[12] |= 0x40;  // a data line stuck at 1
-        break;
-    case RxFault::None:
-        break;
     }
-    portRxPop(m, port);
+    Frame changed;
+    if (fault != RxFault::None) {
+        changed = *f;
+        if (fault == RxFault::Truncate)
+            changed.bytes.resize(changed.bytes.size() > 4 ? changed.bytes.size() - 4 : 0);
+        else if (changed.bytes.size() > 12)
+            changed.bytes[12] |= 0x40;  // a data line stuck at 1
+    }
+    const Frame& frame = fault != RxFault::None ? changed : *f;
+    struct PopAtEnd {
+        AdapterModel& m;
+        unsigned port;
+        ~PopAtEnd() { portRxPop(m, port); }
+    } popAtEnd{m, port};
     size_t stored = 0;
     for (size_t i = 0; i < pieces.size(); ++i) {
         const Desc& d = pieces[i].d;

@@ -4,6 +4,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/mmio.h"
+
 namespace sim {
 namespace {
 
@@ -219,6 +221,7 @@ void faultTableReset() {
     t.values.clear();
     g_size.store(0, std::memory_order_release);
     g_version.fetch_add(1, std::memory_order_acq_rel);
+    plat::mmioDirectCloseAll();
 }
 
 void faultTableSet(const std::string& name, int64_t value) {
@@ -230,6 +233,7 @@ void faultTableSet(const std::string& name, int64_t value) {
         t.values[name] = value;
     g_size.store(t.values.size(), std::memory_order_release);
     g_version.fetch_add(1, std::memory_order_acq_rel);
+    plat::mmioDirectCloseAll();
 }
 
 int64_t fault(const std::string& name) {
@@ -247,6 +251,7 @@ bool takeCountedFault(const std::string& name) {
     if (it->second > 0 && --it->second == 0) t.values.erase(it);
     g_size.store(t.values.size(), std::memory_order_release);
     g_version.fetch_add(1, std::memory_order_acq_rel);
+    plat::mmioDirectCloseAll();
     return true;
 }
 

@@ -100,6 +100,12 @@ void irqCatchUp(AdapterModel& m) {
     if (uint32_t bits = brokenBits(m)) m.raiseHwErrorHeld(bits);
 }
 
+bool irqWatchesWrite(uint32_t offset, unsigned width) {
+    for (const Ack& a : kAcks)
+        if (offset + width > a.offset && offset < a.offset + 2) return true;
+    return false;
+}
+
 void irqObserveWrite(AdapterModel& m, uint32_t offset, unsigned width, uint32_t value) {
     for (const Ack& a : kAcks) {
         if (offset + width <= a.offset || offset >= a.offset + 2) continue;

@@ -27,6 +27,9 @@ void irqCatchUp(AdapterModel& m);
 // A register write has reached the window: clears the hardware-error bits it
 // acknowledges (with the lock held).
 void irqObserveWrite(AdapterModel& m, uint32_t offset, unsigned width, uint32_t value);
+// Whether irqObserveWrite looks at a write there (the model asks once per
+// offset, when it builds its register table).
+bool irqWatchesWrite(uint32_t offset, unsigned width);
 
 // The hardware-error source bit of a condition in an adapter's layout (0 when
 // the family has no such unit); `condition` is a fault name without the

@@ -107,7 +107,7 @@ void spendBusTime(AdapterModel& m, uint32_t bytes) {
         const int64_t slow = fault(m.name + ".dma.slow");
         if (slow > 1) ns *= uint64_t(slow);
     }
-    plat::clockSpendNs(ns);
+    plat::clockSpendInModelNs(ns);
 }
 
 LeElement decode(const uint8_t b[8]) {
@@ -226,7 +226,6 @@ uint32_t applyPairs(uint32_t old, uint32_t v) {
 
 unsigned slotOf(const Reg& r) { return ((r.offset - regmap::kQueueBlock) / regmap::kQueueStride) % 8; }
 
-uint32_t readStored(AdapterModel& m, const Reg& r) { return m.stored(r); }
 
 // Plain storage, as the map declares: the unit takes its state from the
 // bits written (reset while bit 0 is set, running while bit 3 is).
@@ -290,7 +289,7 @@ const LeEffect kLeEffects[] = {
 void bindLeRegister(Reg& r) {
     for (const le::LeEffect& e : le::kLeEffects)
         if (std::strcmp(e.name, r.name) == 0) {
-            r.read = le::readStored;
+            r.read = readStoredBits;
             r.write = e.write;
         }
 }

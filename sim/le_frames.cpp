@@ -140,6 +140,10 @@ std::vector<uint8_t> damaged(AdapterModel& m, std::vector<uint8_t> bytes) {
     return bytes;
 }
 
+// The receive set of the frame being stored, kept between frames so that a
+// frame allocates nothing for it (the model's lock is held; one per thread).
+__attribute__((tls_model("initial-exec"))) thread_local std::vector<RxBuffer> t_buffers;
+
 // Stores one frame; false when the unit must wait (no frame, no status room,
 // a set still short) or stopped on a DMA error.
 bool receiveOne(AdapterModel& m, unsigned slot, uint32_t get, const LeElement& first) {
@@ -162,7 +166,7 @@ bool receiveOne(AdapterModel& m, unsigned slot, uint32_t get, const LeElement& f
     const unsigned offloads = rxOffload(m, port, u, bytes, &offload);
     unsigned reports = (f->timeStamp ? 2 : 1) + (hashed ? 1 : 0) + offloads;
     if (statusRoom(m, reports) < reports) return false;
-    std::vector<RxBuffer> buffers;
+    std::vector<RxBuffer>& buffers = t_buffers;
     uint32_t next = 0;
     if (!collectBuffers(m, slot, get, first, bytes.size(), &buffers, &next)) return false;
     if (!reachable(m, u)) return false;

@@ -59,6 +59,7 @@ void observeWrite(AdapterModel& m, uint32_t offset, unsigned width, uint32_t val
     }
     if (!strobes) return;
     m.parityForce.fetch_or(strobes, std::memory_order_relaxed);
+    m.stir();  // direct reads would skip the target accesses the force counts
     if (strobes & kTargetWrite) signal(m, kTargetWrite);
 }
 

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/mmio.h"
+
 #include "sim/adapter.h"
 #include "sim/mac.h"
 #include "sim/sim.h"
@@ -85,7 +87,10 @@ std::atomic<uint64_t> g_generation{1};
 }  // namespace
 
 uint64_t generation() { return g_generation.load(std::memory_order_acquire); }
-void cablesChanged() { g_generation.fetch_add(1, std::memory_order_acq_rel); }
+void cablesChanged() {
+    g_generation.fetch_add(1, std::memory_order_acq_rel);
+    plat::mmioDirectCloseAll();
+}
 bool framesWaiting() {
     return g_inboxFrames.load(std::memory_order_relaxed) != 0 || repeaterHolding() || socketHolding();
 }
@@ -192,6 +197,7 @@ void send(AdapterModel& m, unsigned port, std::vector<uint8_t>&& frame) {
     if (it == r.stations.end()) return;
     it->second.inbox.emplace_back(p.cable.peerPort, std::move(frame));
     ++g_inboxFrames;
+    plat::mmioDirectCloseAll();  // the receiving board must look
 }
 
 void takeInbox(AdapterModel& m) {
@@ -269,6 +275,7 @@ void peerSend(const std::string& adapter, unsigned port, std::vector<uint8_t> fr
     if (it == r.stations.end()) return;
     it->second.inbox.emplace_back(port, std::move(frame));
     ++wire::g_inboxFrames;
+    plat::mmioDirectCloseAll();
 }
 
 }  // namespace sim

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/mmio.h"
 #include "sim/adapter.h"
 #include "sim/faults.h"
 #include "sim/mac.h"
@@ -95,6 +96,7 @@ void hold(const std::string& adapter, Held h) {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.held[adapter].push_back(std::move(h));
     ++g_held;
+    plat::mmioDirectCloseAll();  // the held frame is due at the board
 }
 
 // A frame reordered earlier goes out right after this one.

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/mmio.h"
 #include "sim/adapter.h"
 #include "sim/mac.h"
 #include "sim/wire.h"
@@ -139,6 +140,7 @@ void take(End& e, const uint8_t* b, size_t n) {
         std::lock_guard<std::mutex> lock(e.mutex);
         e.in.push_back(Arrived{plat::clockPeekNs(), std::vector<uint8_t>(b + 1, b + n)});
         ++g_arrived;
+        plat::mmioDirectCloseAll();  // the receiving board must look
     }
 }
 

@@ -176,10 +176,15 @@ inline uint8_t* HxDgPtr(uint32_t address) {
 
 // ---- register accessors: window base + (offset AND 0x3FFF). Without a window
 // nothing reaches the platform; a read the platform refuses returns all ones,
-// as an absent device does on the bus.
+// as an absent device does on the bus. A register without read side effects,
+// with nothing due in the device, is read inline (plat::mmioReadDirect).
 inline uint32_t HxDgWinRead(const HxDgAdapterContext* ctx, uint32_t off, unsigned width) {
+    if (ctx->Regs == 0) return 0xFFFFFFFFu;
+    const uint32_t address = ctx->Regs + (off & 0x3FFFu);
+    uint32_t direct;
+    if (plat::mmioReadDirect(address, width, &direct)) return direct;
     uint32_t v = 0xFFFFFFFFu;
-    if (ctx->Regs == 0 || !plat::mmioRead(ctx->Regs + (off & 0x3FFFu), width, &v)) return 0xFFFFFFFFu;
+    if (!plat::mmioRead(address, width, &v)) return 0xFFFFFFFFu;
     return v;
 }
 inline void HxDgWinWrite(const HxDgAdapterContext* ctx, uint32_t off, unsigned width, uint32_t v) {

@@ -113,6 +113,31 @@ TEST_F(Adapter, TimerAtZeroRaisesItsInterruptAndStartsAgain) {
     EXPECT_EQ(w.rd(0x008) & regmap::kIrqTimer, 0u);
 }
 
+// A poll on the interrupt source is served from the model's published bytes
+// while nothing is due (plat::mmioReadDirect); the timer's interrupt still
+// shows at the first read after the count reaches zero, not before.
+TEST_F(Adapter, DirectReadsShowTheTimerInterruptWhenItIsDue) {
+    for (const char* adapter : {"g1", "p1"}) {
+        Window w = simtest::window(adapter);
+        const uint32_t mhz = w.model->personality().hostClockMhz;
+        w.wr(0x130, 4, 100 * mhz);  // 100 us
+        w.wr(0x138, 1, 0x04);
+        const uint64_t start = plat::clockPeekNs();
+        uint32_t irq = 0;
+        int polls = 0;
+        while (!(irq & regmap::kIrqTimer) && polls++ < 1000) ASSERT_TRUE(plat::mmioRead(w.base + 0x008, 4, &irq));
+        const uint64_t took = plat::clockPeekNs() - start;
+        EXPECT_GE(took, 100000u) << adapter << ": not before the count ends";
+        EXPECT_LE(took, 100000u + 2 * plat::kBusAccessNs) << adapter << ": at the first read after it";
+        EXPECT_NE(w.model->mmioDirect()->openUntilNs.load(), 0u) << adapter << ": direct reads open up to the next count";
+        w.wr(0x138, 1, 0x03);  // stop and clear
+        EXPECT_EQ(w.rd(0x008) & regmap::kIrqTimer, 0u) << adapter << ": a direct read after the write sees the clear";
+        w.wr(0x3FFC, 4, 0x5A5A0001);  // storage no register declares
+        EXPECT_EQ(w.rd(0x3FFC), 0x5A5A0001u);
+        EXPECT_EQ(w.rd(0x3FFC), 0x5A5A0001u) << adapter << ": read again directly";
+    }
+}
+
 // The engine's wait on the timer: stop, read, load the value read, start,
 // until enough counts have passed.
 TEST_F(Adapter, WaitOnTheTimerTakesItsCountsOfSimulatedTime) {
