@@ -45,11 +45,6 @@ constexpr uint64_t kBudgetSlackUs = 2'000'000;
 
 constexpr unsigned kShares = 6;
 
-// A test that holds its state until the user stops it (the PHY waveform
-// modes) is cancelled after this much simulated time even with the defaults;
-// no other test runs that long with LoopSec 0.
-constexpr uint64_t kHeldBudgetUs = 120'000'000;
-
 // The echo tests ask for a repeater station at the far end of the port (on
 // a wrap plug a copper port never gets its link, and the test waits for it
 // until the user cancels).
@@ -189,7 +184,7 @@ TEST_P(ParamSweep, EveryParameterOutOfRangeReturns) {
 
     g_read.clear();
     HxDgParaSetReadObserver(recordRead);
-    const int healthy = run(c.number, kHeldBudgetUs);
+    const int healthy = run(c.number, 0);
     HxDgParaSetReadObserver(nullptr);
     ASSERT_FALSE(g_exited) << "the run with the defaults ended the process with " << g_exitCode << "\n" << g_tail;
     const uint64_t budgetUs = 2 * tookUs + kBudgetSlackUs;
@@ -218,7 +213,7 @@ TEST_P(ParamSweep, EveryParameterOutOfRangeReturns) {
     }
 
     // Nothing of the sweep stays behind: the same run gives the same answer.
-    EXPECT_EQ(run(c.number, kHeldBudgetUs), healthy) << "after the sweep\n" << g_tail;
+    EXPECT_EQ(run(c.number, 0), healthy) << "after the sweep\n" << g_tail;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTestWithABody, ParamSweep, ::testing::ValuesIn(allCells()),
