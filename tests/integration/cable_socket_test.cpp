@@ -26,9 +26,20 @@ extern char** environ;
 
 namespace {
 
+// One np_cable_end process; a test's end that still runs is killed when the
+// test's body leaves, however it leaves.
 struct End {
     pid_t pid = -1;
     std::string out;  // its standard output, in a file
+    End() = default;
+    End(const End&) = delete;
+    End& operator=(const End&) = delete;
+    ~End() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
 };
 
 class SocketCable : public ::testing::Test {
@@ -43,14 +54,6 @@ protected:
         write("west", machinejson::machine({{"west", 2, "0xB0", "gm-fibre", {socket}}}));
         write("east", machinejson::machine({{"east", 3, "0xB0", "gm-fibre", {socket}}}));
     }
-    void TearDown() override {
-        for (End* e : started)
-            if (e->pid > 0) {
-                kill(e->pid, SIGKILL);
-                waitpid(e->pid, nullptr, 0);
-            }
-    }
-
     void write(const std::string& side, std::string json) {
         json.insert(1, "\"clock\": \"real\", ");
         std::ofstream(dir + "/" + side + ".json") << json;
@@ -79,7 +82,6 @@ protected:
         posix_spawn_file_actions_addopen(&files, 1, e.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ASSERT_EQ(posix_spawn(&e.pid, NP_CABLE_END, &files, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&files);
-        started.push_back(&e);
     }
 
     static std::string output(const End& e) {
@@ -127,7 +129,6 @@ protected:
 
     std::string dir;
     int runs = 0;
-    std::vector<End*> started;
 };
 
 const std::vector<std::string> kShortRun = {"RepNumPkt=200", "RepPktSize=4096"};
