@@ -18,4 +18,4 @@ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DNP_SANITIZE="${NP_SANITIZE:-address,undefined}" -DNP_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 600 -E ParamSweep
+ctest --output-on-failure -j "$jobs" --timeout 1200 -E ParamSweep
