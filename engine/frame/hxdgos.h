@@ -39,6 +39,24 @@ uint32_t HxDgOsPhys2Virt(uint32_t physical);
 int HxDgOsCfgReadU8(HxDgAdapterContext* ctx, uint32_t offset, uint8_t* value);
 int HxDgOsCfgReadU16(HxDgAdapterContext* ctx, uint32_t offset, uint16_t* value);
 int HxDgOsCfgReadU32(HxDgAdapterContext* ctx, uint32_t offset, uint32_t* value);
+// The value of a configuration read; a read that fails leaves 0, which the
+// checks refuse (memory space off, IRQ line 0), so a function that does not
+// answer never passes as set up.
+inline uint8_t HxDgOsCfg8(HxDgAdapterContext* ctx, uint32_t offset) {
+    uint8_t v = 0;
+    HxDgOsCfgReadU8(ctx, offset, &v);
+    return v;
+}
+inline uint16_t HxDgOsCfg16(HxDgAdapterContext* ctx, uint32_t offset) {
+    uint16_t v = 0;
+    HxDgOsCfgReadU16(ctx, offset, &v);
+    return v;
+}
+inline uint32_t HxDgOsCfg32(HxDgAdapterContext* ctx, uint32_t offset) {
+    uint32_t v = 0;
+    HxDgOsCfgReadU32(ctx, offset, &v);
+    return v;
+}
 int HxDgOsCfgWriteU8(HxDgAdapterContext* ctx, uint32_t offset, uint8_t value);
 int HxDgOsCfgWriteU16(HxDgAdapterContext* ctx, uint32_t offset, uint16_t value);
 int HxDgOsCfgWriteU32(HxDgAdapterContext* ctx, uint32_t offset, uint32_t value);

@@ -41,56 +41,37 @@ const char* lookUp(const CodeText (&table)[N], uint8_t code) {
     return "unknown";
 }
 
-// Configuration reads that fail leave 0, which the checks below refuse
-// (memory space off, IRQ line 0), so a function that does not answer never
-// passes as set up.
-uint8_t cfg8(HxDgAdapterContext* ctx, uint32_t off) {
-    uint8_t v = 0;
-    HxDgOsCfgReadU8(ctx, off, &v);
-    return v;
-}
-uint16_t cfg16(HxDgAdapterContext* ctx, uint32_t off) {
-    uint16_t v = 0;
-    HxDgOsCfgReadU16(ctx, off, &v);
-    return v;
-}
-uint32_t cfg32(HxDgAdapterContext* ctx, uint32_t off) {
-    uint32_t v = 0;
-    HxDgOsCfgReadU32(ctx, off, &v);
-    return v;
-}
-
 void readBars(HxDgAdapterContext* ctx) {
-    const uint32_t bar0 = cfg32(ctx, 0x10);
+    const uint32_t bar0 = HxDgOsCfg32(ctx, 0x10);
     uint64_t base = bar0 & ~0x3FFFu;
     uint32_t next = 0x14;
     if (((bar0 >> 1) & 3u) == 2) {  // 64-bit memory BAR: 0x14 is its upper half
-        base |= uint64_t(cfg32(ctx, 0x14)) << 32;
+        base |= uint64_t(HxDgOsCfg32(ctx, 0x14)) << 32;
         next = 0x18;
     }
     ctx->MemBase = base;
-    const uint32_t io = cfg32(ctx, next);
+    const uint32_t io = HxDgOsCfg32(ctx, next);
     if (io & 1u) ctx->IoBase = io & ~0xFFu;
 }
 
 }  // namespace
 
 int HxDgCheckPciSetup(HxDgAdapterContext* ctx) {
-    ctx->CfgVendorId = cfg16(ctx, 0x00);
-    ctx->CfgDeviceId = cfg16(ctx, 0x02);
-    ctx->CfgSubVendorId = cfg16(ctx, 0x2C);
-    ctx->CfgSubsystemId = cfg16(ctx, 0x2E);
-    ctx->PciCacheLineSize = cfg8(ctx, 0x0C);
-    ctx->CfgLatency = cfg8(ctx, 0x0D);
-    ctx->CfgOurReg1 = cfg32(ctx, 0x40);
-    ctx->CfgOurReg2 = cfg32(ctx, 0x44);
-    const unsigned powerState = cfg8(ctx, 0x4C) & 3u;
+    ctx->CfgVendorId = HxDgOsCfg16(ctx, 0x00);
+    ctx->CfgDeviceId = HxDgOsCfg16(ctx, 0x02);
+    ctx->CfgSubVendorId = HxDgOsCfg16(ctx, 0x2C);
+    ctx->CfgSubsystemId = HxDgOsCfg16(ctx, 0x2E);
+    ctx->PciCacheLineSize = HxDgOsCfg8(ctx, 0x0C);
+    ctx->CfgLatency = HxDgOsCfg8(ctx, 0x0D);
+    ctx->CfgOurReg1 = HxDgOsCfg32(ctx, 0x40);
+    ctx->CfgOurReg2 = HxDgOsCfg32(ctx, 0x44);
+    const unsigned powerState = HxDgOsCfg8(ctx, 0x4C) & 3u;
     if (powerState != 0) {
         std::printf("FATAL ERROR: Adapter not operational (D%u state)\n", powerState);
         return 4;
     }
     readBars(ctx);
-    const uint16_t cmd = cfg16(ctx, 0x04);
+    const uint16_t cmd = HxDgOsCfg16(ctx, 0x04);
     if (!(cmd & 0x2u)) {
         std::printf("FATAL ERROR: Memory Space not enabled !\n");
         return 2;
@@ -99,15 +80,15 @@ int HxDgCheckPciSetup(HxDgAdapterContext* ctx) {
         std::printf("WARNING: Bus Master Enable was not set !\n");
         HxDgOsCfgWriteU16(ctx, 0x04, uint16_t(cmd | 0x4u));
     }
-    ctx->CmdWord = cfg16(ctx, 0x04);
-    ctx->IrqLine = cfg8(ctx, 0x3C);
+    ctx->CmdWord = HxDgOsCfg16(ctx, 0x04);
+    ctx->IrqLine = HxDgOsCfg8(ctx, 0x3C);
     if (ctx->IrqLine == 0 || ctx->IrqLine == 255) {
         std::printf("FATAL ERROR: IRQ Line not configured !\n");
         return 3;
     }
     ctx->FlashPageSize = 1;
     ctx->FlashPageIndex = 0;
-    ctx->RomBase = cfg32(ctx, 0x30) & ~0x1FFFFu;
+    ctx->RomBase = HxDgOsCfg32(ctx, 0x30) & ~0x1FFFFu;
     ctx->FlashPages = 0x20000u / ctx->FlashPageSize;
     return 0;
 }
@@ -132,7 +113,7 @@ const char* HxDgReadAdapterName(HxDgAdapterContext* ctx) {
     // Bits 14-16 of configuration 0x44 give the VPD EEPROM's size; 3 on a
     // board whose subsystem id is its device id marks a board without VPD.
     // The field crosses the 16-bit boundary, so the dword is read.
-    const uint32_t our2 = cfg32(ctx, 0x44);
+    const uint32_t our2 = HxDgOsCfg32(ctx, 0x44);
     // The VPD is read afresh for the adapter now identified: clear "image
     // read and valid" (bit 0 of the VPD flags, the status block's second
     // half-word) on every path, so that an image of the adapter selected

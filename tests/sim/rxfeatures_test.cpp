@@ -79,7 +79,7 @@ TEST(MulticastHash, EachFamilyTakesItsBitOrder) {
     EXPECT_GT(differ, 0u) << "the two bit orders must not pick the same bits";
 }
 
-// The verification table published with the RSS specification (key of 40
+// The published RSS verification table (key of 40
 // bytes; the inputs are source address, destination address and, with TCP,
 // source port and destination port, in network order).
 struct RssRow {

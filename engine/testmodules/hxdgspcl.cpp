@@ -1,6 +1,6 @@
 // The special-test chain (707) and what the special tests share; puts the
 // bodies of 701-707 into the body table.
-#include "engine/testmodules/hxdgspec.h"
+#include "engine/testmodules/hxdgspcl.h"
 
 #include "engine/frame/hxdgctx.h"
 #include "engine/frame/hxdgpara.h"

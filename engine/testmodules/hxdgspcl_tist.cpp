@@ -9,7 +9,7 @@
 #include "engine/hardware/hxgeregs.h"
 #include "engine/hardware/hxxmac2.h"
 #include "engine/testmodules/hxdgcsum.h"
-#include "engine/testmodules/hxdgspec.h"
+#include "engine/testmodules/hxdgspcl.h"
 
 namespace {
 

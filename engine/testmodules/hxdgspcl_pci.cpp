@@ -9,7 +9,7 @@
 #include "engine/hardware/hxdginit.h"
 #include "engine/hardware/hxdgstartbrd.h"
 #include "engine/hardware/hxgeregs.h"
-#include "engine/testmodules/hxdgspec.h"
+#include "engine/testmodules/hxdgspcl.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/frame/hxdgpara.h"
 #include "engine/hardware/hxdginit.h"
 #include "engine/hardware/hxgeregs.h"
-#include "engine/testmodules/hxdgspec.h"
+#include "engine/testmodules/hxdgspcl.h"
 
 namespace {
 
@@ -21,21 +21,6 @@ constexpr uint16_t kKeptCommandBits = 0x0547;
 constexpr uint8_t kPciXLatency = 0x40;
 constexpr uint32_t kMacBytes = 6;
 
-uint16_t cfg16(HxDgAdapterContext* ctx, uint32_t offset) {
-    uint16_t v = 0;
-    HxDgOsCfgReadU16(ctx, offset, &v);
-    return v;
-}
-uint32_t cfg32(HxDgAdapterContext* ctx, uint32_t offset) {
-    uint32_t v = 0;
-    HxDgOsCfgReadU32(ctx, offset, &v);
-    return v;
-}
-uint8_t cfg8(HxDgAdapterContext* ctx, uint32_t offset) {
-    uint8_t v = 0;
-    HxDgOsCfgReadU8(ctx, offset, &v);
-    return v;
-}
 
 // Chips with "no soft reset" keep their configuration over D3hot -> D0.
 bool keepsSetup(const HxDgAdapterContext* ctx) {
@@ -50,12 +35,12 @@ void waitTicks(HxDgAdapterContext* ctx, uint32_t ticks) {
 // The configuration after the return to D0; 0, 593 or 594.
 int checkConfigAfterD3(HxDgAdapterContext* ctx) {
     if (ctx->AdvancedPrint) HxDgPrint(ctx, "Check PCI CFG registers\n");
-    const uint16_t cmd = cfg16(ctx, kCfgCommand);
-    const uint8_t cls = cfg8(ctx, kCfgCacheLine);
-    const uint32_t bar1 = cfg32(ctx, kCfgBar1);
+    const uint16_t cmd = HxDgOsCfg16(ctx, kCfgCommand);
+    const uint8_t cls = HxDgOsCfg8(ctx, kCfgCacheLine);
+    const uint32_t bar1 = HxDgOsCfg32(ctx, kCfgBar1);
     const bool bar1Is64 = (bar1 & 0x7) == 0x4;
-    const uint32_t bar2 = cfg32(ctx, bar1Is64 ? 0x18 : 0x14);
-    const uint8_t lat = cfg8(ctx, kCfgLatency);
+    const uint32_t bar2 = HxDgOsCfg32(ctx, bar1Is64 ? 0x18 : 0x14);
+    const uint8_t lat = HxDgOsCfg8(ctx, kCfgLatency);
     if (ctx->AdvancedPrint)
         HxDgPrint(ctx, "\nPCICmd=%04x, BAR1=%08lx, BAR2=%08lx, CLS=%02x, Lat=%02x\n", unsigned(cmd),
                   static_cast<unsigned long>(bar1), static_cast<unsigned long>(bar2), unsigned(cls), unsigned(lat));
@@ -82,7 +67,7 @@ int checkConfigAfterD3(HxDgAdapterContext* ctx) {
 int powerStates(HxDgAdapterContext* ctx) {
     HxDgPrint(ctx, "Power Management Capability test ... \n");
     HxDgInitIo(ctx);
-    uint16_t csr = cfg16(ctx, kCfgPmCsr);
+    uint16_t csr = HxDgOsCfg16(ctx, kCfgPmCsr);
     if (csr & kPmState) {
         HxDgPrint(ctx, "PM_CTL_ST=0x%04x\n", unsigned(csr & kPmState));
         return 590;
@@ -90,7 +75,7 @@ int powerStates(HxDgAdapterContext* ctx) {
     if (ctx->AdvancedPrint) HxDgPrint(ctx, "Write D3 state\n");
     for (uint16_t s = 1; s <= 2; ++s) {
         HxDgOsCfgWriteU16(ctx, kCfgPmCsr, uint16_t(s | kPmPmeEnable));
-        csr = cfg16(ctx, kCfgPmCsr);
+        csr = HxDgOsCfg16(ctx, kCfgPmCsr);
         if (ctx->IsXmac && (csr & kPmState) != 0) {
             HxDgPrint(ctx, "Power State D%c is not ignored, PM_CTL_ST=0x%04x\n", char('0' + s), unsigned(csr & kPmState));
             HxDgOsCfgWriteU16(ctx, kCfgPmCsr, 0);
@@ -108,12 +93,12 @@ int powerStates(HxDgAdapterContext* ctx) {
     // Saved here, not in the shared test pattern, which other tests go on using.
     uint32_t saved[kSavedDwords];
     for (uint32_t i = 0; i < kSavedDwords; ++i) {
-        saved[i] = cfg32(ctx, 4 * i);
+        saved[i] = HxDgOsCfg32(ctx, 4 * i);
         if (ctx->AdvancedPrint) HxDgPrint(ctx, "%02x : %08lx\n", unsigned(4 * i), static_cast<unsigned long>(saved[i]));
     }
     int error = 0;
     HxDgOsCfgWriteU16(ctx, kCfgPmCsr, 3);
-    csr = cfg16(ctx, kCfgPmCsr);
+    csr = HxDgOsCfg16(ctx, kCfgPmCsr);
     if ((csr & kPmState) != 3) {
         HxDgPrint(ctx, "PM_CTL_ST=0x%04x\n", unsigned(csr));
         error = 597;
@@ -128,7 +113,7 @@ int powerStates(HxDgAdapterContext* ctx) {
         HxDgPrint(ctx, ctx->IsT2 ? "Check for D0 state ... wait 2 ticks to sure config loader done\n"
                                  : "Check for D0 state ... wait 2 ticks to avoid bus read timeout\n");
     waitTicks(ctx, 2);
-    csr = cfg16(ctx, kCfgPmCsr);
+    csr = HxDgOsCfg16(ctx, kCfgPmCsr);
     if (!error && (csr & kPmState)) {
         HxDgPrint(ctx, "PM_CTL_ST=0x%04x\n", unsigned(csr));
         error = 595;
@@ -174,8 +159,8 @@ int powerData(HxDgAdapterContext* ctx) {
     for (uint32_t select = 0; select < 16; ++select) {
         HxDgProgress(ctx, int(select * 6 + 3));
         HxDgOsCfgWriteU16(ctx, kCfgPmCsr, uint16_t(select << 9));
-        const uint32_t data = cfg8(ctx, kCfgPmData);
-        const uint32_t scale = (cfg16(ctx, kCfgPmCsr) >> 13) & 0x3;
+        const uint32_t data = HxDgOsCfg8(ctx, kCfgPmData);
+        const uint32_t scale = (HxDgOsCfg16(ctx, kCfgPmCsr) >> 13) & 0x3;
         if (ctx->AdvancedPrint) HxDgPrint(ctx, "\n%2u: pm_data=0x%04x, pm_scale=0x%04x", select, data, scale);
         if (select >= 8) {
             if (scale || data) {
