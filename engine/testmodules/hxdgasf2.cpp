@@ -199,6 +199,8 @@ int testPort(Run& r, uint32_t loopSec) {
     const uint32_t begin = HxDgOsTimeSec(), end = begin + loopSec;
     uint32_t n = 0;
     for (int phase = 0; phase < 2;) {
+        // A cancel ends the run between frames (a long LoopSec runs for hours).
+        if (g_HxDg.CancelFlag.load() != 0) return HXDG_SB_CANCELLED;
         if (int e = moveFrame(r, n, phase)) return e;
         g_frameCounter = uint8_t(g_frameCounter + 1);
         g_patternId = uint8_t((g_patternId + 1) % kPatterns);
