@@ -291,6 +291,29 @@ TEST_F(ListElements, AFrameWaitsForBuffersAndForStatusSlotsTheHostHasGivenBack) 
     EXPECT_EQ(read(kStatus, 0).length, 200);
 }
 
+// The broken receive sum belongs to the frame that is stored: a first look
+// at the frame that finds its buffer set short does not use it up.
+TEST_F(ListElements, TheFirstSumFaultShowsOnTheFrameStoredAfterItWaitedForBuffers) {
+    setUpStatus(phys(kStatus), 8);
+    setUpQueue(kRx0, phys(kRing), 16);
+    w.wr(bmu(kRx0) + 0x34, 4, 0x2000);  // receive sums on (both from offset 0)
+    sim::setFault("p1.le.csum-rx-off-by-one", 1);
+    std::vector<uint8_t> bytes(200);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 5 + 3);
+    g_mac.waiting[0].push_back({bytes, 0, 0x00C80100, 0});
+    write(kRing, 0, {phys(kBuffers), 100, 0, 0xC1});
+    put(kRx0, 1);
+    ASSERT_EQ(get(kRx0), 0u) << "the set is still short: the frame waits";
+    write(kRing, 1, {phys(kBuffers + 0x100), 100, 0x80, 0xC0});
+    put(kRx0, 2);
+    ASSERT_TRUE(g_mac.waiting[0].empty());
+    const Element sums = read(kStatus, 0);
+    ASSERT_EQ(sums.opcode, 0xE4);
+    auto word = [](uint32_t v) { return uint16_t((v & 0xFF) << 8 | (v >> 8 & 0xFF)); };  // first byte high
+    EXPECT_EQ(word(sums.data), uint16_t(word(sums.data >> 16) + 1)) << "sum 1 one above sum 2 from the same start";
+    EXPECT_EQ(read(kStatus, 1).opcode, 0xE0);
+}
+
 TEST_F(ListElements, AFrameLongerThanItsSetIsCutAndReportedWithTheStoredLength) {
     setUpStatus(phys(kStatus), 8);
     setUpQueue(kRx0, phys(kRing), 16);
