@@ -371,7 +371,7 @@ TEST_P(RepeaterStation, EchoesWhatItGetsUntilCancelled) {
         << tail(enginetest::g_printed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, RepeaterStation, ::testing::Values(size_t(2), size_t(4), size_t(5)),
+INSTANTIATE_TEST_SUITE_P(Families, RepeaterStation, ::testing::Range(size_t(0), kBoardCount),
                          [](const ::testing::TestParamInfo<size_t>& p) { return std::string(kBoards[p.param].name); });
 
 TEST_F(Stations, RepeaterHoldsTheWakeFrameBackWithoutShiftingTheEcho) {
