@@ -15,6 +15,7 @@
 #include "sim/faults.h"
 #include "sim/mac.h"
 #include "sim/sim.h"
+#include "sim/wire_generator.h"
 #include "sim/wire_repeater.h"
 #include "sim/wire_socket.h"
 
@@ -94,7 +95,8 @@ void cablesChanged() {
     plat::mmioDirectCloseAll();
 }
 bool framesWaiting() {
-    return g_inboxFrames.load(std::memory_order_relaxed) != 0 || repeaterHolding() || socketHolding();
+    return g_inboxFrames.load(std::memory_order_relaxed) != 0 || repeaterHolding() || socketHolding() ||
+           generatorSending();
 }
 
 void attach(MacModel& mac) {
@@ -158,6 +160,7 @@ FarEnd farEnd(AdapterModel& m, unsigned port) {
         f.wrapped = true;
         break;
     case CableKind::Repeater:
+    case CableKind::Generator:
         if (!repeaterDark(m.name, port)) f.offer = stationOffer(fibre);
         break;
     case CableKind::Socket:
@@ -206,6 +209,9 @@ void send(AdapterModel& m, unsigned port, std::vector<uint8_t>&& frame) {
     case CableKind::Repeater:
         repeaterTake(m, port, std::move(frame));
         return;
+    case CableKind::Generator:
+        generatorTake(m, port, frame);
+        return;
     case CableKind::Socket:
         socketSend(m.mac, port, std::move(frame));
         return;
@@ -227,6 +233,7 @@ void send(AdapterModel& m, unsigned port, std::vector<uint8_t>&& frame) {
 
 void takeInbox(AdapterModel& m) {
     repeaterDue(m);
+    generatorDue(m);
     socketDue(m);
     if (g_inboxFrames == 0) return;
     std::deque<std::pair<unsigned, std::vector<uint8_t>>> frames;
