@@ -140,6 +140,9 @@ const std::vector<FaultName>& faultNames() {
         {".link.rf-not-mirrored", true,
          "non-zero: the PHYs do not show the remote-fault code their partner advertises"},
         {".link.duplex-wrong", true, "non-zero: the PHYs show the duplex mode they did not resolve"},
+        {".link.flap", true,
+         "counting: a port's cable goes dark for 0.5 s with the next frame the port sends (the frame is lost), "
+         "then the link trains again"},
         {".rep.drop", true, "counting: the repeater far end of a port drops the next frame it would send back"},
         {".rep.reorder", true,
          "counting: the repeater far end holds the next frame back and sends it after the one that follows"},
