@@ -160,6 +160,7 @@ const std::vector<FaultName>& faultNames() {
          "non-zero: the bus misses the parity errors the adapter forces: no status bit, no hardware-error bit"},
         {".wol.no-pme", true, "non-zero: a wake-up (magic packet, pattern, link change) never sets PME status"},
         {".wol.pattern-miss", true, "non-zero: no wake-up pattern ever matches a frame"},
+        {".wol.no-link-wake", true, "non-zero: the link-change unit never sees the link go down or come up"},
         {".pm.keeps-setup", true,
          "non-zero: a chip that resets its configuration over D3hot -> D0 keeps it (command, base addresses, cache "
          "line size, latency)"},

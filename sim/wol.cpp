@@ -110,6 +110,7 @@ void receive(AdapterModel& m, unsigned port, const std::vector<uint8_t>& wire) {
 
 void linkChanged(AdapterModel& m, unsigned port) {
     if (!m.wolActive || !hasWol(m) || port >= m.personality().ports) return;
+    if (!faultTableEmpty() && m.faultOn(".wol.no-link-wake")) return;
     const uint32_t ctrl = controlOffset(m, port);
     const uint16_t c = uint16_t(m.load(ctrl, 2));
     if (c & kLinkOn) wake(m, ctrl, kStatusLink, c & kPmeLink);
