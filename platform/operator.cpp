@@ -18,7 +18,19 @@ void setCablingHook(CablingHook hook, void* ctx) {
 }
 
 void cablingConfirmed(uint32_t bus, uint32_t device, uint32_t function, uint32_t prompt) {
-    if (prompt > uint32_t(CablingPrompt::LoopCable)) return;
+    switch (CablingPrompt(prompt)) {
+    case CablingPrompt::ExtRepeater:
+    case CablingPrompt::WrapPlug:
+    case CablingPrompt::LoopCable:
+    case CablingPrompt::ReadyForMagic:
+    case CablingPrompt::CheckLink:
+    case CablingPrompt::RemoveCable:
+    case CablingPrompt::RemoveAndPlug:
+    case CablingPrompt::PlugCable:
+        break;
+    default:
+        return;
+    }
     CablingHook hook;
     void* ctx;
     {

@@ -9,8 +9,21 @@
 
 namespace plat {
 
-// The prompts, numbered as the engine's message codes.
-enum class CablingPrompt : uint32_t { ExtRepeater = 0, WrapPlug = 1, LoopCable = 2 };
+// The prompts, numbered as the engine's message codes: the cabling prompts
+// before a test, and the steps of the power-management tests (ready for the
+// magic packet: the port is cabled to the repeater station that holds it
+// back; the link checked; the cable removed; removed and plugged in again;
+// plugged in).
+enum class CablingPrompt : uint32_t {
+    ExtRepeater = 0,
+    WrapPlug = 1,
+    LoopCable = 2,
+    ReadyForMagic = 23,
+    CheckLink = 25,
+    RemoveCable = 26,
+    RemoveAndPlug = 27,
+    PlugCable = 28,
+};
 
 // The user confirmed `prompt` for the adapter at bus/device/function. Other
 // numbers are ignored.

@@ -231,6 +231,16 @@ void AdapterModel::raiseHwError(uint32_t bits) {
     refreshShadows();
 }
 
+AdapterModel::LinkNow AdapterModel::linkNow(unsigned port) {
+    std::lock_guard<ModelLock> lock(mutex_);
+    Holding held(this);
+    catchUp();
+    if (port >= mac.portCount) return LinkNow::Down;
+    const PhyModel& phy = mac.ports[port].phy;
+    if (phy.linkUp()) return LinkNow::Up;
+    return phy.linkDueUs() != ~0ull ? LinkNow::Coming : LinkNow::Down;
+}
+
 bool AdapterModel::interruptAsserted() {
     std::lock_guard<ModelLock> lock(mutex_);
     Holding held(this);

@@ -125,6 +125,11 @@ public:
     void raiseHwErrorHeld(uint32_t bits) { s.hwErrSource |= bits; }
     // The interrupt line: a source bit under the interrupt mask.
     bool interruptAsserted();
+    // The port's link as the board stands now (the person at the bench
+    // looking at its link lamp), what is due done first: up, down while a
+    // negotiation is under way, or down.
+    enum class LinkNow { Down, Coming, Up };
+    LinkNow linkNow(unsigned port);
     const Personality& personality() const { return p_; }
     // The declared register at `offset`, null when none starts there.
     const Reg* regAt(uint32_t offset) const;

@@ -171,6 +171,7 @@ const std::vector<FaultName>& faultNames() {
         {".asf.tx-busy", true,
          "non-zero: the ASF transmit queue's packet counter stays non-zero after the frame has left"},
         {".asf.tx-level", true, "non-zero: the ASF transmit queue's level keeps one quad word of every frame it sends"},
+        {".wol.no-link-wake", true, "non-zero: the link-change unit never sees the link go down or come up"},
         {".pm.keeps-setup", true,
          "non-zero: a chip that resets its configuration over D3hot -> D0 keeps it (command, base addresses, cache "
          "line size, latency)"},

@@ -100,7 +100,7 @@ plat::DeviceObject* makeDriverDevice(void* ctx) { return static_cast<Machine*>(c
 void cablingConfirmed(void* ctx, uint32_t bus, uint32_t device, uint32_t function, plat::CablingPrompt prompt) {
     PciFunction* f = findFunction(*static_cast<Machine*>(ctx), bus, device, function);
     auto* model = f ? dynamic_cast<AdapterModel*>(f->regs.get()) : nullptr;
-    if (model) model->alter([prompt](AdapterModel& am) { wire::operatorConfirmed(am, prompt); });
+    if (model) wire::operatorTends(*model, prompt);
 }
 
 void nodeChanged(void* ctx, int node, bool enabled) {

@@ -275,6 +275,18 @@ void operatorConfirmed(AdapterModel& m, plat::CablingPrompt prompt) {
         plug(0, CableKind::Port, 1);
         plug(1, CableKind::Port, 0);
         break;
+    case plat::CablingPrompt::ReadyForMagic:
+    case plat::CablingPrompt::CheckLink:
+    case plat::CablingPrompt::PlugCable:
+        for (unsigned p = 0; p < ports; ++p)
+            if (byOperator(p)) plug(p, CableKind::Repeater, 0);
+        break;
+    case plat::CablingPrompt::RemoveCable:
+        for (unsigned p = 0; p < ports; ++p)
+            if (byOperator(p)) plug(p, CableKind::None, 0);
+        break;
+    case plat::CablingPrompt::RemoveAndPlug:
+        break;  // two steps with time between them (operatorTends)
     }
 }
 

@@ -56,7 +56,13 @@ bool framesWaiting();
 // wrap plug or a repeater station's cable into each, or one cable between
 // ports A and B (only when both are the operator's). Called with the
 // model's lock held; each line settles at the next catch-up.
+// At the power-management tests' steps the operator cables those ports to
+// a repeater station (ready for the magic packet, the link checked, the
+// cable plugged in) or pulls their cable.
 void operatorConfirmed(AdapterModel& m, plat::CablingPrompt prompt);
+// The person at the bench doing what the confirmed prompt asked, in the
+// time a person takes (sim/wire_operator.cpp): outside the model's lock.
+void operatorTends(AdapterModel& m, plat::CablingPrompt prompt);
 
 }  // namespace wire
 }  // namespace sim

@@ -111,6 +111,7 @@ uint32_t receive(AdapterModel& m, unsigned port, const std::vector<uint8_t>& wir
 
 void linkChanged(AdapterModel& m, unsigned port) {
     if (!m.wolActive || !hasWol(m) || port >= m.personality().ports) return;
+    if (!faultTableEmpty() && m.faultOn(".wol.no-link-wake")) return;
     const uint32_t ctrl = controlOffset(m, port);
     const uint16_t c = uint16_t(m.load(ctrl, 2));
     if (c & kLinkOn) wake(m, ctrl, kStatusLink, c & kPmeLink);

@@ -71,7 +71,9 @@ int HxDgOsKbHit();
 int HxDgOsGetChar();
 
 // The user confirmed a cabling prompt (CONFIRM_EXT_REP, CONFIRM_WRAP_PLUG,
-// CONFIRM_LOOP_CABLE) for the selected adapter: the operating system hears
+// CONFIRM_LOOP_CABLE) or a cable step of the power-management tests
+// (READY_FOR_MAGIC, CHECK_LINK, REMOVE_CABLE, REMOVE_AND_PLUG, PLUG_CABLE)
+// for the selected adapter: the operating system hears
 // of it (a machine whose cables follow the operator re-plugs them; real
 // hardware has nothing to do). Nothing without a selected adapter.
 void HxDgOsCablingConfirmed(const HxDgAdapterContext* ctx, uint32_t prompt);

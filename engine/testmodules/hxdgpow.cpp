@@ -277,40 +277,32 @@ int patternFrames(Run& r) {
 
 bool cancelled() { return g_HxDg.CancelFlag.load() != 0; }
 
-// The operator's step, asked through the program's question (it has no
-// console to press a key on); any answer but OK cancels the test.
-bool operatorDid(HxDgAdapterContext* ctx, HxDgMessageCode question) {
-    if (HxDgAsk(ctx, question, HXDG_BTN_OK, HXDG_BTN_CANCEL, HXDG_BTN_NONE) == HXDG_BTN_OK) return true;
-    g_HxDg.CancelFlag.store(1);
-    return false;
-}
-
 // Wake on a link change: the operator plugs, pulls and plugs the cable
 // again; the link change must raise PME status within 30 seconds.
 int linkChange(Run& r) {
     HxDgAdapterContext* ctx = r.ctx;
     const int p = r.port;
     if (HxDgPmeEnable(ctx, ctx, 1)) return 577;
-    if (!operatorDid(ctx, HXDG_MSG_CHECK_LINK)) return 0;
+    if (!HxDgOperatorDid(ctx, HXDG_MSG_CHECK_LINK)) return 0;
     HxGePort& port = ctx->Port[p];
     port.LinkModeCfg = 5;
     port.FlowModeCfg = 4;
     port.MsModeCfg = 1;
     port.LinkSpeedCfg = 1;
     ctx->LoopSpeed = 1;
-    if (!operatorDid(ctx, HXDG_MSG_REMOVE_CABLE)) return 0;
+    if (!HxDgOperatorDid(ctx, HXDG_MSG_REMOVE_CABLE)) return 0;
     HxWr16(ctx, r.regs, 0x1965);
     uint16_t phyStatus = 0;
     HxGmPhyRead(ctx, ctx, p, 0x11, &phyStatus);
     if (!(phyStatus & 0x0400)) {
-        if (!operatorDid(ctx, HXDG_MSG_PLUG_CABLE)) return 0;
+        if (!HxDgOperatorDid(ctx, HXDG_MSG_PLUG_CABLE)) return 0;
     } else {
         const uint16_t csr = pmCsr(ctx);
         if (csr & kPmeStatus) {
             HxDgOsCfgWriteU16(ctx, kCfgPmCsr, csr);
             HxDgPrint(ctx, "Link is still up - PME ignored\n");
         }
-        if (!operatorDid(ctx, HXDG_MSG_REMOVE_AND_PLUG)) return 0;
+        if (!HxDgOperatorDid(ctx, HXDG_MSG_REMOVE_AND_PLUG)) return 0;
     }
     HxDgTimer(ctx, 1, 30);
     while (!(pmCsr(ctx) & kPmeStatus) && !HxDgTimer(ctx, 1, 0)) HxDgOsSleep(10);
@@ -378,6 +370,15 @@ int wolRun(Run& r, uint32_t mode, uint32_t savedSpeed) {
 }
 
 }  // namespace
+
+bool HxDgOperatorDid(HxDgAdapterContext* ctx, HxDgMessageCode question) {
+    if (HxDgAsk(ctx, question, HXDG_BTN_OK, HXDG_BTN_CANCEL, HXDG_BTN_NONE) == HXDG_BTN_OK) {
+        HxDgOsCablingConfirmed(ctx, question);
+        return true;
+    }
+    g_HxDg.CancelFlag.store(1);
+    return false;
+}
 
 int HxDgWolTest(HxDgAdapterContext* ctx) {
     HxDgInitIo(ctx);

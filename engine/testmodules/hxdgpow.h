@@ -1,12 +1,22 @@
 // The wake-up logic of GMAC adapters: pattern RAM, WOL registers, PME in
 // configuration space (test 1501), and the operator-guided PME test (1502,
-// 1503, not built yet). The pattern routines serve the ASF loopback test too.
+// 1503, hxdgpow_pme.cpp). The pattern routines serve the ASF loopback test too.
 #pragma once
 #include <stdint.h>
+
+#include "engine/probeengine.h"
 
 struct HxDgAdapterContext;
 
 int HxDgWolTest(HxDgAdapterContext* ctx);
+// 0 (also when the operator cancelled: the cancel flag is set), 574-578, 580.
+int HxDgPmeTest(HxDgAdapterContext* ctx);
+
+// The operator's step, asked through the program's question (it has no
+// console to press a key on). OK is passed on to the operating-system layer
+// (a machine whose cables follow the operator re-plugs them); any other
+// answer sets the cancel flag and gives false.
+bool HxDgOperatorDid(HxDgAdapterContext* ctx, HxDgMessageCode question);
 
 // The port's WOL register block (0x0F20 + port x 0x80 + WolRegOffset).
 uint32_t HxDgWolRegs(const HxDgAdapterContext* ctx, int port);

@@ -143,6 +143,9 @@ std::vector<int> offeredTests(const std::string& key) {
 }
 
 bool asksForACable(int number) {
+    // The PME tests have the person cable the port to the repeater station,
+    // pull and plug it, at their own questions.
+    if (number == 1502 || number == 1503) return true;
     switch (number / 100) {
     case 9: case 10: case 11: case 16: case 17: case 21: case 22: return true;
     default: return false;

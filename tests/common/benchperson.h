@@ -19,8 +19,9 @@ std::vector<std::string> listedAdapters();
 std::vector<int> offeredTests(const std::string& modelKey);
 std::string modelKey(uint16_t vendor, uint16_t device, uint16_t subVendor, uint16_t subsystem);
 
-// Whether the test asks for a cable before it runs (echo, link tests at a
-// repeater and on a loop cable, wrap plug and repeater on port A and B).
+// Whether the test asks for a cable (echo, link tests at a repeater and on
+// a loop cable, wrap plug and repeater on port A and B before they run; the
+// PME tests 1502 and 1503 at their steps).
 bool asksForACable(int number);
 
 // Whether the test runs until it is cancelled (the waveform tests

@@ -467,8 +467,41 @@ INSTANTIATE_TEST_SUITE_P(
                      0, false},
         OperatorCase{"a fixed wrap plug stays at the repeater prompt", "ob", 2, {CablingPrompt::ExtRepeater}, 0, 1,
                      1, false},
-        OperatorCase{"no loop cable on a one-port board", "oc", 3, {CablingPrompt::LoopCable}, 0, 0, 0, false}),
+        OperatorCase{"no loop cable on a one-port board", "oc", 3, {CablingPrompt::LoopCable}, 0, 0, 0, false},
+        // The power-management steps: the station's cable, pulled, plugged in again.
+        OperatorCase{"the station's cable for the magic packet", "oa", 1, {CablingPrompt::ReadyForMagic}, 0, 0, 0,
+                     true},
+        OperatorCase{"the station's cable at the link check", "oc", 3, {CablingPrompt::CheckLink}, 0, 0, 0, true},
+        OperatorCase{"nothing on the line once the cable is pulled", "oa", 1,
+                     {CablingPrompt::CheckLink, CablingPrompt::RemoveCable}, 0, 0, -1, false},
+        OperatorCase{"the station again once the cable is plugged in", "oa", 1,
+                     {CablingPrompt::RemoveCable, CablingPrompt::PlugCable}, 0, 1, 1, true},
+        OperatorCase{"pulled and plugged in again: the station's cable", "oa", 1, {CablingPrompt::RemoveAndPlug}, 0,
+                     1, 1, true},
+        OperatorCase{"a fixed wrap plug stays when the cable is pulled", "ob", 2, {CablingPrompt::RemoveCable}, 0, 1,
+                     1, false}),
     [](const auto& i) { return simtest::caseName(i.param.what); });
+
+// The person confirms a plugged cable once the link lamp shows the link, and
+// a pulled one once the board has seen its line go dark: no time passes for
+// the board between the answer and the engine's next look.
+TEST(OperatorSteps, TheLinkHasChangedWhenThePersonConfirms) {
+    simtest::boot(kOperated);
+    Port a("oc", 0);
+    a.settle();
+    ASSERT_TRUE(a.w.model->mac.ports[0].phy.linkUp()) << "the wrap plug at power on";
+    plat::cablingConfirmed(0, 3, 0, uint32_t(CablingPrompt::RemoveCable));
+    EXPECT_FALSE(a.w.model->mac.ports[0].phy.linkUp());
+    plat::cablingConfirmed(0, 3, 0, uint32_t(CablingPrompt::PlugCable));
+    EXPECT_TRUE(a.w.model->mac.ports[0].phy.linkUp());
+    const uint64_t before = plat::clockPeekUs();
+    plat::cablingConfirmed(0, 3, 0, uint32_t(CablingPrompt::RemoveAndPlug));
+    EXPECT_TRUE(a.w.model->mac.ports[0].phy.linkUp());
+    EXPECT_GT(plat::clockPeekUs() - before, 300000u) << "the link went down and negotiated again";
+    // The answer to a question that asks for nothing at the bench re-plugs nothing.
+    plat::cablingConfirmed(0, 3, 0, 24);
+    EXPECT_TRUE(a.w.model->mac.ports[0].phy.linkUp());
+}
 
 TEST_F(Cabled, LinkDownFaultKeepsEveryLineDeadButTheLoopsWork) {
     sim::setFault("xa.link.down", 1);
