@@ -192,17 +192,20 @@ private:
         QStringList strays;
         closeStrays(user, strays);
         QVector<int> entries;  // the entries all tests should run, in order
-        QStringList log, results;
+        // The whole run's log: a run of every entry logs more lines than the
+        // log page shows.
+        QStringList log, shown, results;
         user.steps = {
             [&](HxDiagMainWindow& w) {
                 if (!started(w)) return false;
+                recordLog(w, log);
                 for (int n : testNumbers(w))
                     if (const TestRecord* t = CAdapterInfo::instance().testInfo(n); t && t->allTests == 1) entries << n;
                 w.form().HxDiagDataTab->setCurrentWidget(w.form().TestTab);
                 QTest::mouseClick(w.form().allTestBtn, Qt::LeftButton);
                 return true;
             },
-            keepOutcome(log, results, true),
+            keepOutcome(shown, results, true),
             exitFromMenu(),
         };
         const HxEngineCalls saved = engine();

@@ -184,6 +184,17 @@ inline QStringList logLines(HxDiagMainWindow& w) {
     return lines;
 }
 
+// From now on every line the window logs goes to `lines` as well, also the
+// ones the log page's list (which keeps the last 100) drops again.
+inline void recordLog(HxDiagMainWindow& w, QStringList& lines) {
+    QListWidget* list = w.form().LogfileListBox;
+    lines = logLines(w);
+    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, list,
+                     [list, &lines](const QModelIndex&, int first, int last) {
+                         for (int r = first; r <= last; ++r) lines << (list->item(r) ? list->item(r)->text() : QString());
+                     });
+}
+
 // The start-up is over: the splash is gone and an adapter is selected.
 inline bool started(HxDiagMainWindow& w) { return !w.findChild<HxSplash*>() && w.selectedCardIndex() >= 0; }
 
