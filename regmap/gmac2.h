@@ -167,6 +167,28 @@ inline constexpr Row kGmac2TsoRows[] = {
     {0x40, 2, 0, 0x00FF, Kind::Plain, "TSO Header Length"},
 };
 
+// A port's ASF queues in buffer RAM (sim/asf.h): the RAM buffer registers
+// of the receive and of the transmit queue; the control words take the
+// host's three-write steps besides the RAM buffer pairs.
+inline constexpr Row kGmac2AsfRxRows[] = {
+    {0x00, 4, 0, kGmac2RamAddressBits, Kind::Plain, "ASF Rx Start"},
+    {0x04, 4, 0, kGmac2RamAddressBits, Kind::Plain, "ASF Rx End"},
+    {0x08, 4, 0, kGmac2RamAddressBits, Kind::Plain, "ASF Rx Write Ptr"},
+    {0x0C, 4, 0, kGmac2RamAddressBits, Kind::Plain, "ASF Rx Read Ptr"},
+    {0x20, 4, 0, 0, Kind::ReadOnly, "ASF Rx Packet Counter"},
+    {0x24, 4, 0, 0, Kind::ReadOnly, "ASF Rx Level"},
+    {0x28, 4, 0x15, 0x000E073F, Kind::Command, "ASF Rx Control", kAll},
+};
+inline constexpr Row kGmac2AsfTxRows[] = {
+    {0x00, 4, 0, kGmac2RamAddressBits, Kind::Plain, "ASF Tx Start"},
+    {0x04, 4, 0, kGmac2RamAddressBits, Kind::Plain, "ASF Tx End"},
+    {0x08, 4, 0, kGmac2RamAddressBits, Kind::Plain, "ASF Tx Write Ptr"},
+    {0x0C, 4, 0, kGmac2RamAddressBits, Kind::Plain, "ASF Tx Read Ptr"},
+    {0x20, 4, 0, 0x00000001, Kind::Command, "ASF Tx Packet Counter", kAll},
+    {0x24, 4, 0, 0, Kind::ReadOnly, "ASF Tx Level"},
+    {0x28, 4, 0x15, 0x0000703F, Kind::Command, "ASF Tx Control", kAll},
+};
+
 inline constexpr Group kGmac2Groups[] = {
     {"Station address", kGmac2StationRows, countOf(kGmac2StationRows), kStationAddress, 3, 8, ~0u, kGmac2Stations},
     {"Timer", kTimerRows, countOf(kTimerRows), kTimerInit, 1, 0, ~0u},
@@ -194,6 +216,11 @@ inline constexpr Group kGmac2Groups[] = {
     {"Wake-up pattern RAM 1", kGmac2PatternRows, 1, kGmac2PatternRam, kGmac2PatternWords, 4, ~0u, nullptr, 0},
     {"Wake-up pattern RAM 2", kGmac2PatternRows, 1, kGmac2PatternRam + kGmac2PatternWords * 4, kGmac2PatternWords, 4, ~0u,
      nullptr, 1},
+    // The ASF queues, outside the reset-value and access check's table.
+    {"ASF receive queue", kGmac2AsfRxRows, countOf(kGmac2AsfRxRows), kRamBufferBlock + 0x100, 2, kQueueStride, ~0u,
+     kGmac2Links, -1, false},
+    {"ASF transmit queue", kGmac2AsfTxRows, countOf(kGmac2AsfTxRows), kRamBufferBlock + 0x140, 2, kQueueStride, ~0u,
+     kGmac2Links, -1, false},
     {"TCP segmentation", kGmac2TsoRows, countOf(kGmac2TsoRows), 0x1B00, 2, 0x44, ~0u, kGmac2Links},
     {"GMAC", kGmacMacRows, countOf(kGmacMacRows), kGmacPortBlock, 2, kMacBlockStride, ~0u},
     {"GMAC counters A", kGmacCounterRows, countOf(kGmacCounterRows), kGmacPortBlock + kGmacCounterBase, 44, 8, ~0u},

@@ -182,6 +182,7 @@ void AdapterModel::resetRegisters(bool soft) {
     s.queues = {};
     s.ramLatchLow = {};
     s.ramLatchHigh = {};
+    s.asf = {};
     twsi.chipReset();
     le.reset();
     mac.chipReset(*this);

@@ -28,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/mmio.h"
 #include "regmap/regmap.h"
+#include "sim/asf.h"
 #include "sim/cfgspace.h"
 #include "sim/desc.h"
 #include "sim/description.h"
@@ -103,6 +104,7 @@ struct AdapterState {
     std::vector<std::vector<uint64_t>> ram;  // per RAM interface, quad words
     bool firmwareTaken = false;  // the host wrote the firmware state word
     std::vector<uint16_t> pexPhy;  // the PCI Express PHY's registers (allocated when first written)
+    asf::State asf{};              // the ASF unit's queues (sim/asf.h)
 };
 
 class AdapterModel : public plat::MmioDevice, public FunctionUnit {

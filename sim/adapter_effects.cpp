@@ -486,6 +486,7 @@ void bindRegister(Reg& r) {
     bindDescRegister(r);
     bindMacRegister(r);
     bindTxArbRegister(r);
+    asf::bindRegister(r);
     // Reads that only look: the stored bits, the latched sources.
     r.readIsStored = r.read == readStored || r.read == readStoredBits;
     r.readOnlyLooks = r.readIsStored || r.read == readIrqSource || r.read == readHwErrSource;
@@ -544,6 +545,7 @@ void AdapterModel::catchUp() {
     twsi.catchUp(*this);
     le.catchUp(*this);
     desc.catchUp(*this);
+    asf::catchUp(*this);
     mac.catchUp(*this);
     irqCatchUp(*this);
     timerCatchUp(*this);

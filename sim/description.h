@@ -18,7 +18,7 @@ enum class PirVariant { Ok, None, BadChecksum, Short };
 enum class Family { Xmac, Gmac, Gmac2 };
 enum class BusKind { Pci, Pcix, Pcie };
 enum class PhyKind { XmacInternal, XmacExternal, GmCopper, GmFibre };
-enum class CableKind { None, Wrap, Port, Repeater, Socket };
+enum class CableKind { None, Wrap, Port, Repeater, Socket, Generator };
 enum class SensorType { Temperature = 1, Voltage = 2, Fan = 3 };
 enum class ForeignKind { HostBridge, PciBridge, Device };
 

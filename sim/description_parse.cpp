@@ -113,6 +113,8 @@ Cable cable(JsonObject& o) {
         c.kind = CableKind::Wrap;
     } else if (s == "repeater") {
         c.kind = CableKind::Repeater;
+    } else if (s == "generator") {
+        c.kind = CableKind::Generator;
     } else if (s == "operator") {
         c.kind = CableKind::Wrap;
         c.byOperator = true;
@@ -133,7 +135,8 @@ Cable cable(JsonObject& o) {
             o.fail("cable", "\"socket:<path of 1-100 characters>\"");
     } else {
         o.fail("cable",
-               "\"none\", \"wrap\", \"repeater\", \"operator\", \"port:<adapter>/<port>\" or \"socket:<path>\"");
+               "\"none\", \"wrap\", \"repeater\", \"generator\", \"operator\", \"port:<adapter>/<port>\" or "
+               "\"socket:<path>\"");
     }
     return c;
 }

@@ -50,6 +50,9 @@ enum class TxQueue { Async, Sync };
 // buffer RAM has no room (the DMA engine keeps the frame and retries later):
 // a refused frame is left as it was.
 bool portTransmit(AdapterModel& m, unsigned port, TxQueue q, Frame&& f);
+// The same for the ASF unit's transmit queue (sim/asf.h), whose frames wait
+// in its own RAM buffer: false while the MAC takes nothing.
+bool portTransmitAsf(AdapterModel& m, unsigned port, Frame&& f);
 
 // Whether a frame of `bytes` would find room in every port's receive queue
 // once the frames still waiting to leave have arrived (the large-send

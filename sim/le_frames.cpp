@@ -183,7 +183,10 @@ bool receiveOne(AdapterModel& m, unsigned slot, uint32_t get, const LeElement& f
     }
     spendBusTime(m, uint32_t(stored));
     setGet(m, slot, skipUnused(m, slot, next));
-    if (offloads) statusWrite(m, offload);
+    if (offloads) {
+        rxSumFault(m, &offload);
+        statusWrite(m, offload);
+    }
     if (hashed) statusWrite(m, {hash, 0, uint8_t(port), kLeRssHash});
     if (f->timeStamp) statusWrite(m, {f->timeStamp, 0, uint8_t(port), kLeTimeStamp});
     statusWrite(m, {f->rxStatus, uint16_t(stored), uint8_t(port), kLeRxStatus});

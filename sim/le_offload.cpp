@@ -202,13 +202,19 @@ unsigned rxOffload(AdapterModel& m, unsigned port, const LeUnit& u, std::vector<
         bytes.erase(bytes.begin() + 12, bytes.begin() + 16);
     }
     if (sums) {
-        uint16_t s1 = csum::sum(bytes, u.rxStart1, 0, csum::Order::Big);
+        const uint16_t s1 = csum::sum(bytes, u.rxStart1, 0, csum::Order::Big);
         const uint16_t s2 = csum::sum(bytes, u.rxStart2, 0, csum::Order::Big);
-        if (faulty(m, ".le.csum-rx-off-by-one")) s1 = uint16_t(s1 + 1);
         report->data = uint32_t(swap16(s1)) | uint32_t(swap16(s2)) << 16;
     }
     report->opcode = strip && sums ? kLeVlanSums : strip ? kLeVlan : kLeSums;
     return 1;
+}
+
+void rxSumFault(AdapterModel& m, LeElement* report) {
+    if (report->opcode != kLeSums && report->opcode != kLeVlanSums) return;
+    if (!faulty(m, ".le.csum-rx-off-by-one")) return;
+    const uint16_t s1 = uint16_t(swap16(uint16_t(report->data)) + 1);
+    report->data = (report->data & 0xFFFF0000u) | swap16(s1);
 }
 
 }  // namespace le

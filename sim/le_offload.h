@@ -56,6 +56,10 @@ void emitSegments(AdapterModel& m, LeUnit& u);
 // tag from `bytes`); the number of status elements it adds (0 or 1).
 void takeRxStarts(LeUnit& u, const LeElement& e);
 unsigned rxOffload(AdapterModel& m, unsigned port, const LeUnit& u, std::vector<uint8_t>& bytes, LeElement* report);
+// The broken unit's first sum, applied to the report of a frame that is
+// being stored (a frame that must wait for buffers or status room is
+// reported afresh later, and the fault belongs to the frame stored).
+void rxSumFault(AdapterModel& m, LeElement* report);
 
 }  // namespace le
 }  // namespace sim

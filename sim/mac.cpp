@@ -187,8 +187,11 @@ void MacModel::settleLinks(AdapterModel& m, uint64_t now, uint64_t world) {
         port.phy.setHeld(mac::phyHeld(m, p), now);
         port.phy.settle(far.offer, far.wrapped, dead, now, faults(m).phy);
         if (m.wolActive && port.phy.linkUp() != wasUp) wol::linkChanged(m, p);
-        if (wire::publish(*this, p, port.phy.offer())) ++published;
+        // A dark cable shows the far ends on other boards no signal.
+        const bool dark = port.darkUntilUs != 0 && wire::lineDark(m, p, now);
+        if (wire::publish(*this, p, dark ? LineOffer{} : port.phy.offer())) ++published;
         due = std::min(due, port.phy.linkDueUs());
+        if (dark) due = std::min(due, port.darkUntilUs);  // the line comes back then
     }
     linkDueUs_ = due;
     // What this pass published counts as seen; a change from elsewhere in the

@@ -89,6 +89,9 @@ struct MacPort {
     // frame and the clock time the next copy may start.
     std::vector<uint8_t> repeatFrame;
     uint64_t repeatNs = 0;
+    // A loose cable (the link.flap fault): the line carries no signal in
+    // either direction until this clock time (microseconds).
+    uint64_t darkUntilUs = 0;
 };
 
 class MacModel {

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "regmap/blocks.h"
 #include "sim/adapter.h"
+#include "sim/asf.h"
 #include "sim/faults.h"
 #include "sim/mac.h"
 #include "sim/rxfeatures.h"
@@ -480,7 +481,7 @@ void receiveFromWire(AdapterModel& m, unsigned port, std::vector<uint8_t>&& wire
     bool fcsBad = wire.size() < kFcs + 6 || crc32(d, wire.size() - kFcs) != le32(d + wire.size() - kFcs);
     bool tooShort = wire.size() < kMinFrame;
     bool tooLong = wire.size() > (s.large ? kMaxLargeFrame : kMaxFrame);
-    if (m.wolActive) wol::receive(m, port, wire);
+    const uint32_t matched = m.wolActive ? wol::receive(m, port, wire) : 0;
     if (!fcsBad && isPauseFrame(wire)) {
         // The MAC counts a pause frame and honours it where the negotiation
         // resolved that this port obeys its partner's pauses. The XMAC keeps
@@ -532,6 +533,8 @@ void receiveFromWire(AdapterModel& m, unsigned port, std::vector<uint8_t>&& wire
         // kinds go no further, long ones may be cut.
         if (rxf::flushes(m, port, f.rxStatus, wireLen)) return;
         rxf::truncate(m, port, f);
+        // A frame the ASF unit diverts by its pattern goes to its own queue.
+        if (matched && asf::divert(m, port, matched, f)) return;
     }
     enqueue(m, port, std::move(f));
 }
@@ -658,17 +661,20 @@ void schedule(AdapterModel& m, unsigned port, TxFrame&& t) {
 // the transmit side carried (there is no MAC to make one); on every other
 // path the MAC pads a short frame to 60 bytes and appends the FCS, unless
 // told not to. The frame leaves after its line time.
-bool portTransmit(AdapterModel& m, unsigned port, TxQueue q, Frame&& f) {
+namespace {
+// `ownQueue`: the ASF unit's transmit queue, which keeps its frames in its
+// own RAM buffer until the MAC has taken them.
+bool handOver(AdapterModel& m, unsigned port, TxQueue q, Frame&& f, bool ownQueue) {
     if (port >= m.mac.portCount) return false;
-    if (!mac::ramBufferRuns(m, mac::txQueueBase(port, q))) return false;
+    if (!ownQueue && !mac::ramBufferRuns(m, mac::txQueueBase(port, q))) return false;
     mac::PortSettings s = mac::settingsOf(m, port);
     if (!s.fifoLoop && (s.inReset || !s.transmits)) return false;  // the MAC takes nothing: the frame waits
     MacPort& p = m.mac.ports[port];
     TxFrame t;
     t.queue = q;
-    t.cost = mac::ramCost(f);
+    t.cost = ownQueue ? 0 : mac::ramCost(f);
     uint32_t& used = p.txUsed[mac::queueIndex(q)];
-    if (used && used + t.cost > mac::txCapacity(m, port, q)) return false;
+    if (!ownQueue && used && used + t.cost > mac::txCapacity(m, port, q)) return false;
     if (s.fifoLoop) {
         t.route = Route::FifoLoop;
         t.frame = std::move(f);
@@ -696,6 +702,14 @@ bool portTransmit(AdapterModel& m, unsigned port, TxQueue q, Frame&& f) {
     }
     mac::schedule(m, port, std::move(t));
     return true;
+}
+}  // namespace
+
+bool portTransmit(AdapterModel& m, unsigned port, TxQueue q, Frame&& f) {
+    return handOver(m, port, q, std::move(f), false);
+}
+bool portTransmitAsf(AdapterModel& m, unsigned port, Frame&& f) {
+    return handOver(m, port, TxQueue::Async, std::move(f), true);
 }
 
 const Frame* portRxPeek(AdapterModel& m, unsigned port) {

@@ -126,4 +126,31 @@ void detachPeer(const std::string& adapter, unsigned port);
 // adapter's next register access.
 void peerSend(const std::string& adapter, unsigned port, std::vector<uint8_t> frame);
 
+// ---- The traffic generator/checker of a "generator" cable -------------------
+// A run: `frames` numbered frames of `length` bytes (without the FCS, at
+// least 60), one every `intervalUs` of the port's clock while its link is
+// up. Frame n goes to the group address FF-00-00-00-00-00 when n mod 3 is 1,
+// to the broadcast address when it is 2, and to a unicast address of no
+// station (02-99-00-00-00-01) when it is 0; a repeater station answers the
+// first kind to the generator, the second as broadcast, and drops the third.
+struct GeneratorRun {
+    uint32_t frames = 100;
+    uint32_t intervalUs = 1000;
+    uint32_t length = 128;
+};
+// What came back since the run started. `lost`: frames the station must
+// answer that did not come back although a later one did; `outOfOrder`:
+// frames that came back after a later one; `corrupted`: contents that do not
+// match any frame sent (a good FCS); `badFcs`: frames whose FCS does not fit;
+// `strays`: frames that had to be dropped and came back; `wrongAddress`: a
+// destination or source that is not what the station must give.
+struct GeneratorReport {
+    uint32_t sent = 0, returned = 0, lost = 0, outOfOrder = 0, duplicates = 0, corrupted = 0, badFcs = 0,
+             strays = 0, wrongAddress = 0;
+};
+// Starts a run at the generator on the adapter's port (its cable must be
+// "generator"), ending the one before; the report starts empty.
+void generatorStart(const std::string& adapter, unsigned port, const GeneratorRun& run);
+GeneratorReport generatorReport(const std::string& adapter, unsigned port);
+
 }  // namespace sim

@@ -8,11 +8,14 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/clock.h"
 #include "platform/mmio.h"
 
 #include "sim/adapter.h"
+#include "sim/faults.h"
 #include "sim/mac.h"
 #include "sim/sim.h"
+#include "sim/wire_generator.h"
 #include "sim/wire_repeater.h"
 #include "sim/wire_socket.h"
 
@@ -92,7 +95,8 @@ void cablesChanged() {
     plat::mmioDirectCloseAll();
 }
 bool framesWaiting() {
-    return g_inboxFrames.load(std::memory_order_relaxed) != 0 || repeaterHolding() || socketHolding();
+    return g_inboxFrames.load(std::memory_order_relaxed) != 0 || repeaterHolding() || socketHolding() ||
+           generatorSending();
 }
 
 void attach(MacModel& mac) {
@@ -131,10 +135,19 @@ bool publish(MacModel& mac, unsigned port, const LineOffer& offer) {
     return true;
 }
 
+bool lineDark(const AdapterModel& m, unsigned port, uint64_t nowUs) {
+    const MacPort& p = m.mac.ports[port];
+    if (nowUs < p.darkUntilUs) return true;
+    // A cable between the board's own two ports is dark from either end.
+    return p.cable.kind == CableKind::Port && p.cable.peerAdapter == m.name && p.cable.peerPort < m.mac.portCount &&
+           p.cable.peerPort != port && nowUs < m.mac.ports[p.cable.peerPort].darkUntilUs;
+}
+
 FarEnd farEnd(AdapterModel& m, unsigned port) {
     MacPort& p = m.mac.ports[port];
     bool fibre = p.phy.flavour() == PhyFlavour::XmInternal || p.phy.flavour() == PhyFlavour::GmFibre;
     FarEnd f;
+    if (p.darkUntilUs != 0 && lineDark(m, port, plat::clockPeekUs())) return f;
     if (auto peer = peerOf(m.name, port)) {
         f.offer = peerOffer(peer->line, fibre);
         return f;
@@ -147,6 +160,7 @@ FarEnd farEnd(AdapterModel& m, unsigned port) {
         f.wrapped = true;
         break;
     case CableKind::Repeater:
+    case CableKind::Generator:
         if (!repeaterDark(m.name, port)) f.offer = stationOffer(fibre);
         break;
     case CableKind::Socket:
@@ -166,8 +180,22 @@ FarEnd farEnd(AdapterModel& m, unsigned port) {
     return f;
 }
 
+// A loose cable loses the frame it was carrying when it went dark, and
+// every frame put on it until it comes back; both ends train again then.
+bool lostOnLooseCable(AdapterModel& m, unsigned port) {
+    MacPort& p = m.mac.ports[port];
+    const uint64_t now = m.mac.deliveryNs ? m.mac.deliveryNs / 1000 : plat::clockPeekUs();
+    if (p.darkUntilUs != 0 && lineDark(m, port, now)) return true;
+    if (faultTableEmpty() || !takeCountedFault(m.name + ".link.flap")) return false;
+    p.darkUntilUs = now + kLooseCableDarkUs;
+    m.mac.linkChanged();
+    cablesChanged();  // a far end on another board or process loses the signal too
+    return true;
+}
+
 void send(AdapterModel& m, unsigned port, std::vector<uint8_t>&& frame) {
     MacPort& p = m.mac.ports[port];
+    if (lostOnLooseCable(m, port)) return;
     if (auto peer = peerOf(m.name, port)) {
         if (peer->onFrame) peer->onFrame(frame);
         return;
@@ -180,6 +208,9 @@ void send(AdapterModel& m, unsigned port, std::vector<uint8_t>&& frame) {
         return;
     case CableKind::Repeater:
         repeaterTake(m, port, std::move(frame));
+        return;
+    case CableKind::Generator:
+        generatorTake(m, port, frame);
         return;
     case CableKind::Socket:
         socketSend(m.mac, port, std::move(frame));
@@ -202,6 +233,7 @@ void send(AdapterModel& m, unsigned port, std::vector<uint8_t>&& frame) {
 
 void takeInbox(AdapterModel& m) {
     repeaterDue(m);
+    generatorDue(m);
     socketDue(m);
     if (g_inboxFrames == 0) return;
     std::deque<std::pair<unsigned, std::vector<uint8_t>>> frames;

@@ -41,6 +41,12 @@ uint64_t generation();
 void cablesChanged();
 // A frame leaves the port on its cable (FCS included).
 void send(AdapterModel& m, unsigned port, std::vector<uint8_t>&& frame);
+// The port's cable carries no signal for now (the link.flap fault went off
+// with a frame the port sent, or with one its partner port on the same
+// board sent); the PHYs at both ends see no line.
+bool lineDark(const AdapterModel& m, unsigned port, uint64_t nowUs);
+// How long a loose cable stays dark after it lost a frame.
+constexpr uint64_t kLooseCableDarkUs = 500000;
 // Frames other adapters and test peers sent to this adapter's ports.
 void takeInbox(AdapterModel& m);
 // Frames wait in some adapter's inbox.

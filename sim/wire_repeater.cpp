@@ -138,6 +138,10 @@ bool repeaterDark(const std::string& adapter, unsigned port) {
 void repeaterTake(AdapterModel& m, unsigned port, std::vector<uint8_t>&& frame) {
     const bool wake = frame.size() >= 12 && std::equal(frame.begin() + 6, frame.begin() + 12, kWakeSource);
     if (!reply(frame)) return;
+    farEndSend(m, port, std::move(frame), wake ? kWakeDelayUs : 0);
+}
+
+void farEndSend(AdapterModel& m, unsigned port, std::vector<uint8_t>&& frame, uint64_t holdUs) {
     const std::string& a = m.name;
     const uint64_t now = plat::clockPeekUs();
     if (!faultTableEmpty()) {
@@ -165,8 +169,8 @@ void repeaterTake(AdapterModel& m, unsigned port, std::vector<uint8_t>&& frame) 
             return;
         }
     }
-    if (wake) {
-        hold(a, Held{now + kWakeDelayUs, port, std::move(frame), false});
+    if (holdUs != 0) {
+        hold(a, Held{now + holdUs, port, std::move(frame), false});
         return;
     }
     std::vector<std::vector<uint8_t>> after = releaseReordered(a, port);

@@ -92,20 +92,21 @@ bool controlWrite(AdapterModel& m, uint32_t offset, unsigned width, uint32_t val
     return true;
 }
 
-void receive(AdapterModel& m, unsigned port, const std::vector<uint8_t>& wire) {
-    if (!hasWol(m) || port >= m.personality().ports) return;
+uint32_t receive(AdapterModel& m, unsigned port, const std::vector<uint8_t>& wire) {
+    if (!hasWol(m) || port >= m.personality().ports) return 0;
     const uint32_t ctrl = controlOffset(m, port);
     const uint16_t c = uint16_t(m.load(ctrl, 2));
     if ((c & kMagicOn) && isMagic(m, ctrl, wire)) wake(m, ctrl, kStatusMagic, c & kPmeMagic);
-    if (!(c & kPatternOn)) return;
-    if (!faultTableEmpty() && m.faultOn(".wol.pattern-miss")) return;
+    if (!(c & kPatternOn)) return 0;
+    if (!faultTableEmpty() && m.faultOn(".wol.pattern-miss")) return 0;
     const uint32_t enabled = m.load(ctrl + kMatchCtrl, 1);
     uint32_t matched = 0;
     for (unsigned id = 0; id < kPatterns; ++id)
         if ((enabled >> id) & 1 && patternMatches(m, port, ctrl, id, wire)) matched |= 1u << id;
-    if (!matched) return;
+    if (!matched) return 0;
     m.save(ctrl + kMatchRes, 1, m.load(ctrl + kMatchRes, 1) | matched);
     wake(m, ctrl, kStatusFrame, c & kPmePattern);
+    return matched;
 }
 
 void linkChanged(AdapterModel& m, unsigned port) {

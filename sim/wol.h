@@ -32,8 +32,9 @@ uint32_t controlOffset(const AdapterModel& m, unsigned port);
 // A write of a port's control register (lock held): true when it was one
 // and is done.
 bool controlWrite(AdapterModel& m, uint32_t offset, unsigned width, uint32_t value);
-// A frame the port's line brought (lock held).
-void receive(AdapterModel& m, unsigned port, const std::vector<uint8_t>& wire);
+// A frame the port's line brought (lock held): the ids of the patterns it
+// matched (bit id), which the ASF unit diverts by (sim/asf.h).
+uint32_t receive(AdapterModel& m, unsigned port, const std::vector<uint8_t>& wire);
 // The port's link went up or down (lock held).
 void linkChanged(AdapterModel& m, unsigned port);
 

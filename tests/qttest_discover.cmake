@@ -9,18 +9,10 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${EXE} -functions failed (${rc}): ${err}")
 endif()
 string(REGEX MATCHALL "[A-Za-z0-9_]+\\(\\)" fns "${out}")
-# Test functions that run alone: the scripted run of every Test menu entry
-# stalls when the machine is heavily loaded (the window's run state and the
-# worker disagree; the race is not found yet), so CTest gives it the machine.
-set(alone "gui_program_menus_test.testMenuEntriesStartTheirTests")
 set(lines "")
 foreach(f ${fns})
   string(REPLACE "()" "" fn "${f}")
   string(APPEND lines "add_test(${NAME}.${fn} ${WRAPPER} ${EXE} ${fn})\n")
   string(APPEND lines "set_tests_properties(${NAME}.${fn} PROPERTIES TIMEOUT 120 WORKING_DIRECTORY ${RUN_DIR} ENVIRONMENT \"QT_QPA_PLATFORM=offscreen;NICPROBE_MACHINE=${RUN_DIR}/machine.json\")\n")
-  list(FIND alone "${NAME}.${fn}" at)
-  if(NOT at EQUAL -1)
-    string(APPEND lines "set_tests_properties(${NAME}.${fn} PROPERTIES RUN_SERIAL TRUE)\n")
-  endif()
 endforeach()
 file(WRITE ${OUT} "${lines}")

@@ -181,7 +181,9 @@ int loopOne(HxDgAdapterContext* ctx, int port, int queue, uint32_t* index, uint3
             }
         }
     }
-    if (!vlanSeen || received == 0) {
+    // Stopped at a wrong tag, sum or length, the elements after it were not
+    // read: that error is the frame's, not a missing element.
+    if (!result && (!vlanSeen || received == 0)) {
         if (!vlanSeen) HxDgPrint(ctx, "\tVLAN tag not received\n");
         if (received == 0) HxDgPrint(ctx, "\tRXSTAT LE not received\n");
         result = kMissing;
@@ -283,7 +285,9 @@ int HxDgMultiPktPut(HxDgAdapterContext* ctx, int port, int queue, uint32_t buffe
         return 0;
     for (uint32_t i = order ? 1 : 0; i < count; ++i) {
         const uint32_t at = i * segment;
-        const uint32_t length = at + segment <= total ? segment : (total > at ? total - at : 0);
+        // The last packet takes the remainder when there is one. The packet
+        // the order flag adds to a single-packet total has a whole segment.
+        const uint32_t length = total > at && total - at < segment ? total - at : segment;
         const uint32_t flags = i == 0 ? 0x11F : (order && i == 1) ? 0x11B : 0x103;
         if (HxDgLePutRetry(ctx, port, queue, HXDG_LE_OWN | HXDG_LE_RX_CSUM_START, 0, 0, 0, i == 0 ? start1 : start2,
                            0, 0) ||
@@ -323,6 +327,31 @@ int HxDgRecvCSumPacket(HxDgAdapterContext* ctx, int port, uint32_t buffer, uint3
 
 namespace {
 
+// The host takes the packets of a group back one by one only once the whole
+// group is put, and they reach the port's receive queue meanwhile (with the
+// order flag as they are put, else together when the group's sum is done).
+// So a group is kept to the frames that queue's buffer RAM holds, each in
+// quad words with its FCS and one quad word of status: beyond that the
+// receive FIFO overflows and a healthy adapter loses frames (the 4 KB chips
+// give the queue 2 KB).
+uint32_t groupThatFits(const HxDgAdapterContext* ctx, int port, uint32_t total, uint32_t segment) {
+    const uint32_t perFrame = (segment + 4 + 7) / 8 * 8 + 8;
+    uint32_t frames = uint32_t(ctx->Port[port].PRxQSize) * 1024 / perFrame;
+    if (frames == 0) frames = 1;
+    return (total + segment - 1) / segment > frames ? segment * frames : total;
+}
+
+// A receive sum against the software's over the received bytes from `start`
+// (none when the start lies past them); a software sum of 0 also matches a
+// hardware sum of 0, whose complement is 0xFFFF.
+bool rxSumRight(HxDgAdapterContext* ctx, const uint8_t* rx, uint32_t length, uint16_t start, uint16_t hw) {
+    const uint16_t w = start < length ? HxDgInetChecksum(rx + start, length - start, 0xFFFF) : 0xFFFF;
+    if (w == uint16_t(~hw) || (w == 0 && uint16_t(~hw) == 0xFFFF)) return true;
+    HxDgPrint(ctx, "\tRX hardware checksum: 0x%04x    Software checksum: 0x%04x\n", unsigned(uint16_t(~hw)),
+              unsigned(w));
+    return false;
+}
+
 // The packets of one multi-packet send as they come back: 0 or the error.
 int receiveGroup(HxDgAdapterContext* ctx, int port, uint32_t count, uint32_t segment, uint16_t start1,
                  uint16_t start2, uint16_t write, uint16_t init, int order, uint32_t looped) {
@@ -341,17 +370,17 @@ int receiveGroup(HxDgAdapterContext* ctx, int port, uint32_t count, uint32_t seg
             HxDgPrint(ctx, "Packets looped: %d\n", int(looped));
             return r;
         }
-        const uint16_t start = carrier ? start1 : start2, hw = carrier ? sum1 : sum2;
+        const uint16_t start = carrier ? start1 : start2;
         if (carrier) {
             transmitted = uint16_t(rx[write] << 8 | rx[write + 1]);
             cursor = tx;
         }
-        const uint16_t w = start < length ? HxDgInetChecksum(rx + start, length - start, 0xFFFF) : 0xFFFF;
-        if (w != uint16_t(~hw) && !(w == 0 && uint16_t(~hw) == 0xFFFF)) {
-            HxDgPrint(ctx, "\tRX hardware checksum: 0x%04x    Software checksum: 0x%04x\n", unsigned(uint16_t(~hw)),
-                      unsigned(w));
+        // The packet's own sum (from start 1 on the carrier, start 2 on the
+        // others) first, then the other one: the unit reports both for every
+        // packet, and a wrong one must not pass unseen.
+        const uint16_t own = carrier ? sum1 : sum2, other = carrier ? sum2 : sum1;
+        if (!rxSumRight(ctx, rx, length, start, own) || !rxSumRight(ctx, rx, length, carrier ? start2 : start1, other))
             return fail(ctx, kSumWrong);
-        }
         if (carrier) rx[write] = rx[write + 1] = 0;
         const uint32_t d = length > fcs ? length - fcs : 0;
         if (start < d) s = HxDgInetChecksum(rx + start, d - start, s);
@@ -411,6 +440,7 @@ int HxDgMultiPktCSumTest(HxDgAdapterContext* ctx) {
                 if (segment & 1) ++segment;
                 if (total % segment < 60) total -= total % segment;
                 if (total / segment > 3 * n / 4) total = segment * n * 3 / 4;
+                total = groupThatFits(ctx, p, total, segment);
                 uint16_t start1 = uint16_t((HxDgRandNext(ctx) % segment) & ~1u);
                 uint16_t start2 = uint16_t((HxDgRandNext(ctx) % segment) & ~1u);
                 if (start1 < 2) start1 = 2;
@@ -418,7 +448,10 @@ int HxDgMultiPktCSumTest(HxDgAdapterContext* ctx) {
                 uint16_t write = uint16_t(start1 - 2);
                 uint16_t init = uint16_t(HxDgRandNext(ctx));
                 uint8_t* tx = HxDgPtr(ctx->PatternArea);
-                HxDgCSumFillPacket(ctx, tx, total, &start1, &start2, &init, &write, index++);
+                // With the order flag a single-packet total goes out as two
+                // packets: the second one's bytes are filled as well.
+                const uint32_t sent = order && total <= segment ? 2 * segment : total;
+                HxDgCSumFillPacket(ctx, tx, sent, &start1, &start2, &init, &write, index++);
                 tx[write] = tx[write + 1] = 0;
                 if (ctx->AdvancedPrint) HxDgPrint(ctx, "PACK: SENDING NEW PACKET\n");
                 const int count = HxDgMultiPktPut(ctx, p, queue, ctx->PatternArea, total, segment, init, start1,

@@ -302,8 +302,10 @@ void HxDgRepeaterSetFilter(HxDgAdapterContext* ctx, int port) {
     mask[bit / 8] = uint8_t(1u << (bit % 8));
     for (uint32_t w = 0; w < 4; ++w) {
         const uint16_t v = uint16_t(mask[2 * w] | mask[2 * w + 1] << 8);
+        // XMAC registers 0x110-0x116 are 16-bit words, each at twice its
+        // number in the window (4 bytes apart there).
         if (ctx->IsXmac)
-            HxWr16(ctx, hxge::xmReg(port, hxge::kXmHash) + 2 * w, v);
+            HxWr16(ctx, hxge::xmReg(port, hxge::kXmHash + 2 * w), v);
         else
             HxWr16(ctx, hxge::gmReg(port, hxge::kGmMcHash) + 4 * w, v);
     }

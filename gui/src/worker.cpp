@@ -91,10 +91,12 @@ void HxWorkerThread::run() {
             continue;
         if (cancelled()) {
             // One failed event for the whole queue; the window clears the
-            // flag when it shows the cancellation.
+            // flag when it shows the cancellation. The queue goes before the
+            // event does: a job the window queues once it has shown the
+            // cancellation belongs to a new run and must not be dropped.
+            clear();
             hx::postResult(receiver_, hx::TestFailedEvent, std::nullopt);
             pause(kAfterCommandMs);
-            clear();
             continue;
         }
         const HxDgCallbacks callbacks = callbacks_;

@@ -121,11 +121,14 @@ struct FaultCase {
     int number, error;
     bool (*boards)(size_t);
     uint32_t linkSecs;  // long enough for a receive queue to fill
+    int64_t value = 1;  // the fault's value: -1 for every event of a counting fault
 };
 // A one-port run checks the duplex against the partner's 1000BASE-T
 // abilities, which a GM fibre PHY does not have.
 bool duplexChecked(size_t b) { return std::string(kBoards[b].phy) != "gm-fibre"; }
 bool copperCable(size_t b) { return cableRuns(b) && std::string(kBoards[b].phy) == "gm-copper"; }
+bool everyBoard(size_t) { return true; }
+bool hasRole(size_t b) { return std::string(kBoards[b].phy) != "xmac-internal"; }
 const FaultCase kFaultCases[] = {
     {"link.duplex-wrong", 1001, HXDG_LINK_DUPLEX, duplexChecked, 2},
     {"link.pause-always", 1001, HXDG_LINK_PAUSE_TX, busyLine, 10},
@@ -134,6 +137,15 @@ const FaultCase kFaultCases[] = {
     {"link.ms-no-fault", 1103, HXDG_LINK_MS_NO_FAULT, copperCable, 2},
     {"link.ms-role-swapped", 1103, HXDG_LINK_MS_ROLE, copperCable, 2},
     {"link.rf-not-mirrored", 1105, HXDG_LINK_RF_BITS, cableRuns, 2},
+    // A cable that goes dark with every frame it carries: the link keeps
+    // coming back, but no frame ever arrives (the duplex and pause cases, and
+    // the master/slave cases where the PHY has a role).
+    {"link.flap", 1001, HXDG_LINK_NO_LINK, everyBoard, 2, -1},
+    {"link.flap", 1003, HXDG_LINK_NO_LINK, hasRole, 2, -1},
+    {"link.flap", 1101, HXDG_LINK_NO_LINK, cableRuns, 2, -1},
+    {"link.flap", 1103, HXDG_LINK_NO_LINK, copperCable, 2, -1},
+    // The repeater far end sends a pause frame where the first case resolved none.
+    {"rep.pause", 1001, HXDG_LINK_PAUSE_RX, everyBoard, 2},
 };
 
 struct FaultCell {
@@ -148,7 +160,7 @@ TEST_P(LinkFault, RunAnswersTheFaultsNumber) {
     const FaultCell& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(start(c.board, c.c.number / 100 == 11));
     HxDgParaSet("LinkSecs", c.c.linkSecs);
-    sim::setFault(std::string(kBoards[c.board].name) + "." + c.c.fault, 1);
+    sim::setFault(std::string(kBoards[c.board].name) + "." + c.c.fault, c.c.value);
     EXPECT_EQ(run(c.c.number), c.c.error) << tail(enginetest::g_printed);
 }
 
@@ -162,7 +174,8 @@ std::vector<FaultCell> faultCells() {
 
 INSTANTIATE_TEST_SUITE_P(EveryPhyKind, LinkFault, ::testing::ValuesIn(faultCells()),
                          [](const ::testing::TestParamInfo<FaultCell>& p) {
-                             std::string n = std::string(kBoards[p.param.board].name) + "_" + p.param.c.fault;
+                             std::string n = std::string(kBoards[p.param.board].name) + "_" + p.param.c.fault + "_" +
+                                             std::to_string(p.param.c.number);
                              for (char& ch : n)
                                  if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return n;

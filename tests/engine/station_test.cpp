@@ -324,46 +324,51 @@ void waitFor(const std::function<bool()>& done) {
     while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
+// The station on port B against the traffic generator/checker at the far
+// end of its cable: every frame for the station comes back in order, whole,
+// to the right address and from the station's own; frames for nobody stay.
+constexpr uint32_t kGenFrames = 30, kGenAnswered = 20;  // every third frame is for nobody
+
+std::string counted(const char* format, uint32_t n) {
+    char text[32];
+    snprintf(text, sizeof text, format, static_cast<unsigned long>(n));
+    return text;
+}
+
+// Runs "Repeater Port B" with a generator run of kGenFrames once the station
+// is up; the station is cancelled when the answered frames are all through
+// (came back, or lost before a later one) and the table shows `row` = `text`.
+int32_t runAgainstGenerator(const std::string& name, HxDgCallbacks* callbacks, int row, const std::string& text) {
+    return runStationWith("Repeater Port B", callbacks, [&] {
+        waitFor([] { return cell(1) == "#46"; });
+        sim::generatorStart(name, 1, sim::GeneratorRun{kGenFrames, 1000, 128});
+        waitFor([&] {
+            const sim::GeneratorReport r = sim::generatorReport(name, 1);
+            return r.sent == kGenFrames && r.returned + r.lost >= kGenAnswered;
+        });
+        waitFor([&] { return cell(row) == text; });
+        HxDgTestCancel();
+    });
+}
+
 class RepeaterStation : public Stations, public ::testing::WithParamInterface<size_t> {};
 
 TEST_P(RepeaterStation, EchoesWhatItGetsUntilCancelled) {
     const size_t board = GetParam();
-    ASSERT_NO_FATAL_FAILURE(boot("none", board));
+    ASSERT_NO_FATAL_FAILURE(boot("generator", board));
     const std::string name = kBoards[board].name;
-    Generator gen;
-    sim::LinkPeer peer;
-    sim::attachPeer(name, 1, peer, [&](const std::vector<uint8_t>& f) {
-        std::lock_guard<std::mutex> lock(gen.mutex);
-        gen.back.push_back(f);
-    });
-    const uint8_t group[6] = {0xFF, 0, 0, 0, 0, 0}, bcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    const uint8_t other[6] = {0x02, 0x99, 0, 0, 0, 1};
-    constexpr uint32_t kFrames = 20;
-    const int32_t result = runStationWith("Repeater Port B", &callbacks, [&] {
-        // The station's table says the link is up once the board start is through.
-        waitFor([] { return cell(1) == "#46"; });
-        for (uint32_t i = 1; i <= kFrames; ++i) {
-            sim::peerSend(name, 1, frameTo(i % 2 ? group : bcast, kPeerAddr, i));
-            sim::peerSend(name, 1, frameTo(other, kPeerAddr, 1000 + i));  // not for the station: dropped
-            waitFor([&] { return gen.count() >= i; });
-        }
-        waitFor([] { return cell(7) == "         20"; });  // the refresh shows every frame
-        HxDgTestCancel();
-    });
-    sim::detachPeer(name, 1);
+    const int32_t result = runAgainstGenerator(name, &callbacks, 7, counted(" %10lu", kGenAnswered));
     EXPECT_EQ(result, HXDG_TEST_CANCELLED) << tail(enginetest::g_printed);
-    ASSERT_EQ(gen.count(), size_t(kFrames)) << tail(enginetest::g_printed);
-    uint8_t own[6];
-    for (uint32_t i = 0; i < 6; ++i) own[i] = HxRd8(ctx, 0x0108 + 8 + i);
-    for (uint32_t i = 0; i < kFrames; ++i) {
-        const std::vector<uint8_t>& f = gen.back[i];
-        ASSERT_GE(f.size(), 18u);
-        const uint32_t seq = uint32_t(f[14]) | uint32_t(f[15]) << 8;
-        EXPECT_EQ(seq, i + 1) << "echoes in order";
-        const uint8_t* dest = (seq % 2) ? kPeerAddr : bcast;  // the group address goes back to its sender
-        EXPECT_TRUE(std::equal(dest, dest + 6, f.begin())) << "frame " << seq;
-        EXPECT_TRUE(std::equal(own, own + 6, f.begin() + 6)) << "frame " << seq;
-    }
+    const sim::GeneratorReport r = sim::generatorReport(name, 1);
+    EXPECT_EQ(r.sent, kGenFrames);
+    EXPECT_EQ(r.returned, kGenAnswered) << tail(enginetest::g_printed);
+    EXPECT_EQ(r.lost, 0u);
+    EXPECT_EQ(r.outOfOrder, 0u);
+    EXPECT_EQ(r.duplicates, 0u);
+    EXPECT_EQ(r.corrupted, 0u);
+    EXPECT_EQ(r.badFcs, 0u);
+    EXPECT_EQ(r.strays, 0u) << "frames for nobody are dropped";
+    EXPECT_EQ(r.wrongAddress, 0u) << "answered to the sender or as broadcast, from the station's own address";
     EXPECT_EQ(g_labels[0], HXDG_MSG_LINK_MODE);
     EXPECT_EQ(g_labels[11], HXDG_MSG_RECEIVE_OVERFLOWS);
     EXPECT_EQ(cell(4), "         1");  // one link change: the first board start
@@ -371,8 +376,59 @@ TEST_P(RepeaterStation, EchoesWhatItGetsUntilCancelled) {
         << tail(enginetest::g_printed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, RepeaterStation, ::testing::Values(size_t(2), size_t(4), size_t(5)),
+INSTANTIATE_TEST_SUITE_P(Families, RepeaterStation, ::testing::Range(size_t(0), kBoardCount),
                          [](const ::testing::TestParamInfo<size_t>& p) { return std::string(kBoards[p.param].name); });
+
+// The far end's faults on the frames the generator sends, as the checker and
+// the station's table see them.
+struct StationFault {
+    const char* what;
+    const char* fault;
+    uint32_t lost, outOfOrder, corrupted;
+    int row;           // the table row that shows the fault
+    const char* text;  // its value there
+};
+const StationFault kStationFaults[] = {
+    {"drop", ".rep.drop", 1, 0, 0, 7, "         19"},           // received: one frame fewer
+    {"reorder", ".rep.reorder", 0, 1, 0, 7, "         20"},     // all received, one late
+    {"corrupt", ".rep.corrupt", 1, 0, 1, 7, "         20"},     // sent back all the same, not recognised
+    {"pause", ".rep.pause", 0, 0, 0, 9, "          1"},         // pause received
+    {"flap", ".rep.flap", 1, 0, 0, 4, "         2"},     // the frame on the dark line; a link change
+};
+struct StationFaultCell {
+    size_t board;
+    StationFault f;
+};
+void PrintTo(const StationFaultCell& c, std::ostream* os) { *os << kBoards[c.board].name << " " << c.f.what; }
+
+class RepeaterStationFarEnd : public Stations, public ::testing::WithParamInterface<StationFaultCell> {};
+
+TEST_P(RepeaterStationFarEnd, ShowsWhatTheLineDid) {
+    const StationFaultCell& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(boot("generator", c.board));
+    const std::string name = kBoards[c.board].name;
+    sim::setFault(name + c.f.fault, 1);  // the generator's first frame, for the station
+    const int32_t result = runAgainstGenerator(name, &callbacks, c.f.row, c.f.text);
+    EXPECT_EQ(result, HXDG_TEST_CANCELLED);
+    const sim::GeneratorReport r = sim::generatorReport(name, 1);
+    EXPECT_EQ(r.lost, c.f.lost) << tail(enginetest::g_printed);
+    EXPECT_EQ(r.outOfOrder, c.f.outOfOrder);
+    EXPECT_EQ(r.corrupted, c.f.corrupted);
+    EXPECT_EQ(r.returned, kGenAnswered - c.f.lost);
+    EXPECT_EQ(r.strays + r.wrongAddress + r.duplicates + r.badFcs, 0u);
+    EXPECT_EQ(cell(c.f.row), c.f.text) << tail(enginetest::g_printed);
+}
+
+std::vector<StationFaultCell> stationFaultCells() {
+    std::vector<StationFaultCell> v;
+    for (size_t b = 0; b < kBoardCount; ++b)
+        for (const StationFault& f : kStationFaults) v.push_back({b, f});
+    return v;
+}
+INSTANTIATE_TEST_SUITE_P(EveryFamily, RepeaterStationFarEnd, ::testing::ValuesIn(stationFaultCells()),
+                         [](const ::testing::TestParamInfo<StationFaultCell>& p) {
+                             return std::string(kBoards[p.param.board].name) + "_" + p.param.f.what;
+                         });
 
 TEST_F(Stations, RepeaterHoldsTheWakeFrameBackWithoutShiftingTheEcho) {
     ASSERT_NO_FATAL_FAILURE(boot("none", 4));  // list elements

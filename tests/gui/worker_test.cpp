@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 
 #include "enginecalls.h"
 #include "events.h"
@@ -19,9 +20,13 @@ struct Outcome {
 class Receiver : public QObject {
 public:
     QVector<Outcome> got;
+    // What the window does when it is told of a result (for example show a
+    // cancellation and start the next run).
+    std::function<void(const Outcome&)> onResult;
     bool event(QEvent* e) override {
         if (auto* r = dynamic_cast<hx::HxResultEvent*>(e)) {
             got.append({int(e->type()), r->result ? *r->result : -99});
+            if (onResult) onResult(got.last());
             return true;
         }
         if (int(e->type()) == hx::PingCancelledEvent || int(e->type()) == hx::QuestionEvent) {
@@ -88,6 +93,7 @@ private slots:
     void jobsRunInOrder();
     void cancelDropsTheQueueWithOneFailure();
     void cancelDuringARunDropsWhatFollows();
+    void jobOfTheNextRunSurvivesTheDrop();
     void clearDeletesQueuedJobs();
     void pings_data();
     void pings();
@@ -161,6 +167,24 @@ void WorkerTest::cancelDuringARunDropsWhatFollows() {
     QCOMPARE(f.receiver.got.size(), 2);
     QCOMPARE(f.receiver.got[0].result, -1);
     QCOMPARE(f.receiver.got[1].type, int(hx::TestFailedEvent));
+}
+
+// The window shows the dropped queue's failure, clears the cancel and
+// starts its next run at once: that run's job is not part of the drop.
+void WorkerTest::jobOfTheNextRunSurvivesTheDrop() {
+    Fixture f;
+    f.cancel = true;
+    f.receiver.onResult = [&f](const Outcome& o) {
+        if (o.type != int(hx::TestFailedEvent) || o.result != -99) return;
+        f.cancel = false;
+        f.worker.append(1901, nullptr);
+    };
+    for (int id : {1, 2}) f.worker.append(id, nullptr);
+    f.worker.start(&f.receiver);
+    QVERIFY(f.waitFor(2));
+    QCOMPARE(f.receiver.got[1].type, int(hx::TestDoneEvent));
+    QCOMPARE(f.receiver.got[1].result, 0);
+    QCOMPARE(g_dispatched.load(), 1);
 }
 
 void WorkerTest::clearDeletesQueuedJobs() {

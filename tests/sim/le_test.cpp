@@ -291,6 +291,29 @@ TEST_F(ListElements, AFrameWaitsForBuffersAndForStatusSlotsTheHostHasGivenBack) 
     EXPECT_EQ(read(kStatus, 0).length, 200);
 }
 
+// The broken receive sum belongs to the frame that is stored: a first look
+// at the frame that finds its buffer set short does not use it up.
+TEST_F(ListElements, TheFirstSumFaultShowsOnTheFrameStoredAfterItWaitedForBuffers) {
+    setUpStatus(phys(kStatus), 8);
+    setUpQueue(kRx0, phys(kRing), 16);
+    w.wr(bmu(kRx0) + 0x34, 4, 0x2000);  // receive sums on (both from offset 0)
+    sim::setFault("p1.le.csum-rx-off-by-one", 1);
+    std::vector<uint8_t> bytes(200);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 5 + 3);
+    g_mac.waiting[0].push_back({bytes, 0, 0x00C80100, 0});
+    write(kRing, 0, {phys(kBuffers), 100, 0, 0xC1});
+    put(kRx0, 1);
+    ASSERT_EQ(get(kRx0), 0u) << "the set is still short: the frame waits";
+    write(kRing, 1, {phys(kBuffers + 0x100), 100, 0x80, 0xC0});
+    put(kRx0, 2);
+    ASSERT_TRUE(g_mac.waiting[0].empty());
+    const Element sums = read(kStatus, 0);
+    ASSERT_EQ(sums.opcode, 0xE4);
+    auto word = [](uint32_t v) { return uint16_t((v & 0xFF) << 8 | (v >> 8 & 0xFF)); };  // first byte high
+    EXPECT_EQ(word(sums.data), uint16_t(word(sums.data >> 16) + 1)) << "sum 1 one above sum 2 from the same start";
+    EXPECT_EQ(read(kStatus, 1).opcode, 0xE0);
+}
+
 TEST_F(ListElements, AFrameLongerThanItsSetIsCutAndReportedWithTheStoredLength) {
     setUpStatus(phys(kStatus), 8);
     setUpQueue(kRx0, phys(kRing), 16);
@@ -476,3 +499,106 @@ TEST_F(ListElements, AStatusRingBeyondTheArenaRaisesTheBusError) {
 }
 
 }  // namespace
+
+// ---- the large-send engine -------------------------------------------------------
+
+// The ones'-complement sum of big-endian words (an odd last byte high),
+// written here from RFC 1071 so that the model's own routine is not its
+// own judge.
+uint32_t onesSum(const uint8_t* p, size_t n, uint32_t sum = 0) {
+    for (size_t i = 0; i + 1 < n; i += 2) sum += uint32_t(p[i] << 8 | p[i + 1]);
+    if (n & 1) sum += uint32_t(p[n - 1]) << 8;
+    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+    return sum;
+}
+uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+uint32_t be32(const uint8_t* p) { return uint32_t(be16(p)) << 16 | be16(p + 2); }
+
+TEST(OnesSum, MatchesTheRfc1071ExampleAndAKnownIpv4Header) {
+    const uint8_t rfc[] = {0x00, 0x01, 0xF2, 0x03, 0xF4, 0xF5, 0xF6, 0xF7};
+    EXPECT_EQ(onesSum(rfc, sizeof rfc), 0xDDF2u);
+    // A header whose checksum field holds 0xB861 sums to all ones.
+    const uint8_t ip[] = {0x45, 0x00, 0x00, 0x73, 0x00, 0x00, 0x40, 0x00, 0x40, 0x11,
+                          0xB8, 0x61, 0xC0, 0xA8, 0x00, 0x01, 0xC0, 0xA8, 0x00, 0xC7};
+    EXPECT_EQ(onesSum(ip, sizeof ip), 0xFFFFu);
+}
+
+struct LsoCase {
+    const char* what;
+    uint32_t data;     // data bytes of the large frame
+    uint16_t segment;  // segment frame length
+    bool stepId;       // the queue's BMU control bit 13
+    uint8_t flags;     // TCP control bits of the large frame
+    std::vector<uint32_t> dataPerSegment;
+};
+void PrintTo(const LsoCase& c, std::ostream* os) { *os << c.what; }
+
+class LargeSend : public ListElements, public ::testing::WithParamInterface<LsoCase> {};
+
+TEST_P(LargeSend, CutsTheFrameIntoSegmentsWithTheirOwnHeadersAndSums) {
+    const LsoCase& c = GetParam();
+    setUpStatus(phys(kStatus), 8);
+    setUpQueue(kAsync0, phys(kRing), 16);
+    w.wr(bmu(kAsync0) + 0x34, 4, c.stepId ? 0x2000 : 0x1000);
+    // Ethernet, IPv4 (20 bytes + 4 of options), TCP (20 + 4), data.
+    uint8_t* f = at(kBuffers);
+    const uint32_t ipLen = 24, tcpLen = 24, headers = 14 + ipLen + tcpLen;
+    std::memset(f, 0, headers);
+    for (uint32_t i = 0; i < c.data; ++i) f[headers + i] = uint8_t(i * 7 + 3);
+    f[12] = 0x08;
+    f[14] = 0x46;
+    f[16] = uint8_t((ipLen + tcpLen + c.data) >> 8);
+    f[17] = uint8_t(ipLen + tcpLen + c.data);
+    f[18] = 0xFF, f[19] = 0xFE;  // identification 0xFFFE: the step wraps
+    f[22] = 64, f[23] = 6;
+    const uint8_t addresses[8] = {10, 0, 0, 1, 10, 0, 0, 2};
+    std::memcpy(f + 26, addresses, 8);
+    uint8_t* tcp = f + 14 + ipLen;
+    tcp[0] = 0x12, tcp[1] = 0x34, tcp[2] = 0x56, tcp[3] = 0x78;
+    tcp[4] = 0xFF, tcp[5] = 0xFF, tcp[6] = 0xFF, tcp[7] = 0x00;  // sequence 0xFFFFFF00: it wraps
+    tcp[12] = 0x60;
+    tcp[13] = c.flags;
+    write(kRing, 0, {c.segment, 0, 0, 0xA4});
+    write(kRing, 1, {phys(kBuffers), uint16_t(headers + c.data), 0x80, 0xC3});
+    put(kAsync0, 2);
+
+    ASSERT_EQ(g_mac.sent.size(), c.dataPerSegment.size());
+    uint32_t offset = 0;
+    for (size_t k = 0; k < g_mac.sent.size(); ++k) {
+        SCOPED_TRACE("segment " + std::to_string(k));
+        const std::vector<uint8_t>& s = g_mac.sent[k].bytes;
+        const uint32_t n = c.dataPerSegment[k];
+        const size_t frame = headers + n;
+        ASSERT_EQ(s.size(), frame < 60 ? 60 : frame);
+        for (size_t i = frame; i < s.size(); ++i) EXPECT_EQ(s[i], 0) << "padding at " << i;
+        const uint8_t* sip = s.data() + 14;
+        const uint8_t* stcp = sip + ipLen;
+        EXPECT_EQ(0, std::memcmp(s.data(), f, 14));
+        EXPECT_EQ(be16(sip + 2), ipLen + tcpLen + n);
+        EXPECT_EQ(be16(sip + 4), uint16_t(0xFFFE + (c.stepId ? k : 0)));
+        EXPECT_EQ(onesSum(sip, ipLen), 0xFFFFu) << "IP header checksum";
+        EXPECT_EQ(be32(stcp + 4), 0xFFFFFF00u + offset);
+        uint8_t pseudo[12] = {};
+        std::memcpy(pseudo, addresses, 8);
+        pseudo[9] = 6;
+        pseudo[10] = uint8_t((tcpLen + n) >> 8);
+        pseudo[11] = uint8_t(tcpLen + n);
+        EXPECT_EQ(onesSum(stcp, tcpLen + n, onesSum(pseudo, 12)), 0xFFFFu) << "TCP checksum";
+        const bool first = k == 0, last = k + 1 == g_mac.sent.size();
+        const uint8_t keepFirst = 0x20 | 0x02, keepLast = 0x08 | 0x04 | 0x01;
+        const uint8_t want = uint8_t((c.flags & ~(keepFirst | keepLast)) | (first ? c.flags & keepFirst : 0) |
+                                     (last ? c.flags & keepLast : 0));
+        EXPECT_EQ(stcp[13], want) << "control bits";
+        EXPECT_EQ(0, std::memcmp(stcp + tcpLen, f + headers + offset, n)) << "data";
+        offset += n;
+    }
+    EXPECT_EQ(offset, c.data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Segments, LargeSend,
+    ::testing::Values(LsoCase{"three_full_segments", 300, 162, true, 0x3D, {100, 100, 100}},
+                      LsoCase{"short_last_segment_padded", 205, 162, false, 0x3F, {100, 100, 5}},
+                      LsoCase{"one_segment_keeps_every_bit", 7, 1514, true, 0x3D, {7}},
+                      LsoCase{"no_data", 0, 1514, true, 0x19, {0}}),
+    [](const ::testing::TestParamInfo<LsoCase>& p) { return std::string(p.param.what); });

@@ -15,6 +15,7 @@
 #include "sim/mac.h"
 #include "sim/sim.h"
 #include "sim/wire.h"
+#include "sim/wire_generator.h"
 #include "simtest.h"
 
 namespace {
@@ -522,6 +523,53 @@ INSTANTIATE_TEST_SUITE_P(
                       RepeaterCase{"another group is dropped", {0x01, 0x00, 0x5E, 0x00, 0x00, 0x05}, false, {}},
                       RepeaterCase{"another unicast is dropped", {0x02, 0x1D, 0x5A, 0x00, 0x00, 0x77}, false, {}}),
     [](const auto& i) { return simtest::caseName(i.param.what); });
+
+// The generator sends its three kinds of frame once its link is up, and its
+// checker tells each way a station can answer wrongly from a right answer.
+TEST(Generator, ChecksWhatComesBack) {
+    simtest::boot(R"({"adapters": [{"name": "gg", "bus": 0, "device": 1, "chip": "0xB3", "listed": false,
+      "ports": [{"phy": "gm-copper", "mac": "02:1D:5A:00:00:61", "cable": "generator"}]}]})");
+    Port p("gg", 0);
+    p.settle();
+    sim::generatorStart("gg", 0, sim::GeneratorRun{3, 1000, 100});
+    p.settle();
+    std::vector<std::vector<uint8_t>> got;
+    sim::Frame f;
+    while (p.take(&f)) got.push_back(f.bytes);  // the port takes every address, its FCS stripped
+    ASSERT_EQ(got.size(), 3u);
+    const std::vector<uint8_t> gen(sim::wire::kGeneratorAddress, sim::wire::kGeneratorAddress + 6);
+    EXPECT_EQ(std::vector<uint8_t>(got[0].begin(), got[0].begin() + 6), kStationGroup);
+    EXPECT_EQ(std::vector<uint8_t>(got[1].begin(), got[1].begin() + 6), kBroadcast);
+    EXPECT_EQ(std::vector<uint8_t>(got[2].begin(), got[2].begin() + 12),
+              std::vector<uint8_t>({0x02, 0x99, 0, 0, 0, 1, 0x02, 0x47, 0x45, 0x4E, 0, 1}));
+    // The station's answer: to the sender (the group frame) or as broadcast,
+    // from the station's own address.
+    auto answer = [&](std::vector<uint8_t> a, bool toSender) {
+        if (toSender) std::copy(gen.begin(), gen.end(), a.begin());
+        for (uint32_t i = 0; i < 6; ++i) a[6 + i] = uint8_t(p.w.rd(0x0108 + i, 1));
+        return a;
+    };
+    ASSERT_TRUE(p.send(answer(got[1], false)));
+    p.pump();
+    EXPECT_EQ(sim::generatorReport("gg", 0).lost, 1u) << "frame 1 is missing below frame 2";
+    ASSERT_TRUE(p.send(answer(got[0], true)));
+    ASSERT_TRUE(p.send(got[1]));  // again, and with the generator's own source
+    ASSERT_TRUE(p.send(got[2]));  // a frame the station must drop
+    std::vector<uint8_t> damaged = answer(got[0], true);
+    damaged[40] ^= 0x10;
+    ASSERT_TRUE(p.send(damaged));
+    p.pump();
+    const sim::GeneratorReport r = sim::generatorReport("gg", 0);
+    EXPECT_EQ(r.sent, 3u);
+    EXPECT_EQ(r.returned, 2u);
+    EXPECT_EQ(r.lost, 0u);
+    EXPECT_EQ(r.outOfOrder, 1u);
+    EXPECT_EQ(r.duplicates, 1u);
+    EXPECT_EQ(r.wrongAddress, 1u);
+    EXPECT_EQ(r.strays, 1u);
+    EXPECT_EQ(r.corrupted, 1u);
+    EXPECT_EQ(r.badFcs, 0u);
+}
 
 // ---- Address filter ----------------------------------------------------------------
 
