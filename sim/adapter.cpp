@@ -143,12 +143,16 @@ void AdapterModel::build() {
     }
     // Writes that only store the bits of one whole register nobody watches:
     // not the parity strobes' bytes, not the wake-up units' registers (both
-    // look at writes outside the register functions).
+    // look at writes outside the register functions), not the ASF unit's
+    // queues (a frame waiting to be sent looks at their control again at
+    // every catch-up).
     storeOnly_.assign(kAdapterRegisterSize, 0);
     for (const Reg& r : regs_) {
         const bool strobes = r.offset <= 0x0159 && r.offset + r.width > 0x0158;
         const bool wakeUp = r.offset >= 0x0F00 && r.offset < 0x1000;
-        if (r.writeOnlyStores && writeWatch_[r.offset] == 0 && !strobes && !wakeUp && !inMirror(r.offset, r.width))
+        const bool asfQueues = r.offset >= 0x0900 && r.offset < 0x0A00;
+        if (r.writeOnlyStores && writeWatch_[r.offset] == 0 && !strobes && !wakeUp && !asfQueues &&
+            !inMirror(r.offset, r.width))
             storeOnly_[r.offset] |= r.width;
     }
 }

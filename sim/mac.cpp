@@ -147,10 +147,10 @@ void MacModel::catchUp(AdapterModel& m) {
     const uint64_t now = plat::clockPeekUs();
     const uint64_t world = wire::generation() + faultTableVersion();
     if (linkGen_ != settledGen_ || world != settledWorld_ || now >= linkDueUs_) settleLinks(m, now, world);
-    // Frames in flight: their line time runs on the clock.
     // A port repeats while it holds a frame to repeat or its PHY's
     // generator is on (a generator switched on starts from here).
     const auto repeats = [this](unsigned p) { return !ports[p].repeatFrame.empty() || ports[p].phy.generating(); };
+    // Frames in flight: their line time runs on the clock.
     if (busy()) {
         const uint64_t clock = plat::clockPeekNs();
         for (unsigned p = 0; p < portCount; ++p) {
