@@ -3,9 +3,11 @@
 // monotonic: the new mode continues from the value the old one had reached.
 //
 // A fast sleep yields real time in proportion to what it asks (a thousandth,
-// at most kMaxRealSleepUs), and only sched_yield below kMinRealSleepUs, so a
-// loop of thousands of short sleeps stays cheap while a poll loop still hands
-// the processor to other threads and processes.
+// at most kMaxRealSleepUs), and below kMinRealSleepUs only hands the processor
+// on (sched_yield), at most once per kYieldEveryNs of real time: a poll loop
+// of millions of short sleeps (Sleep(0) between two looks at memory) stays
+// cheap, on a loaded machine too, where each hand-over can cost a time slice,
+// while it still lets other threads and processes run.
 #include "platform/clock.h"
 
 #include <sched.h>
@@ -34,6 +36,7 @@ namespace {
 constexpr uint64_t kMaxRealSleepUs = 200;
 constexpr uint64_t kMinRealSleepUs = 20;
 constexpr uint64_t kRealSleepDivisor = 1000;
+constexpr uint64_t kYieldEveryNs = 50000;
 
 uint64_t monotonicNs() {
     timespec ts;
@@ -45,6 +48,15 @@ int64_t wallUs() {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     return int64_t(ts.tv_sec) * 1000000 + int64_t(ts.tv_nsec) / 1000;
+}
+
+__attribute__((tls_model("initial-exec"))) thread_local uint64_t t_lastYieldNs = 0;
+
+void yieldNowAndThen() {
+    const uint64_t now = monotonicNs();
+    if (now - t_lastYieldNs < kYieldEveryNs) return;
+    sched_yield();
+    t_lastYieldNs = monotonicNs();
 }
 
 void realSleepUs(uint64_t us) {
@@ -168,7 +180,7 @@ void clockSleepUs(uint64_t us) {
         uint64_t real = us / kRealSleepDivisor;
         if (real > kMaxRealSleepUs) real = kMaxRealSleepUs;
         if (real < kMinRealSleepUs)
-            sched_yield();
+            yieldNowAndThen();
         else
             realSleepUs(real);
     } else {

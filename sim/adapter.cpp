@@ -141,6 +141,20 @@ void AdapterModel::build() {
         if (at < 0x78 && at + w > 0x60) writeWatch_[at] |= kWatchDesc;
         if (MacModel::touchesLink(at, w)) writeWatch_[at] |= kWatchLink;
     }
+    // Writes that only store the bits of one whole register nobody watches:
+    // not the parity strobes' bytes, not the wake-up units' registers (both
+    // look at writes outside the register functions), not the ASF unit's
+    // queues (a frame waiting to be sent looks at their control again at
+    // every catch-up).
+    storeOnly_.assign(kAdapterRegisterSize, 0);
+    for (const Reg& r : regs_) {
+        const bool strobes = r.offset <= 0x0159 && r.offset + r.width > 0x0158;
+        const bool wakeUp = r.offset >= 0x0F00 && r.offset < 0x1000;
+        const bool asfQueues = r.offset >= 0x0900 && r.offset < 0x0A00;
+        if (r.writeOnlyStores && writeWatch_[r.offset] == 0 && !strobes && !wakeUp && !asfQueues &&
+            !inMirror(r.offset, r.width))
+            storeOnly_[r.offset] |= r.width;
+    }
 }
 
 void AdapterModel::powerOn() {
@@ -193,6 +207,7 @@ const Reg* AdapterModel::regAt(uint32_t offset) const {
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the register window is stored in host order");
 
 bool AdapterModel::faultOn(const char* suffix) const {
+    if (faultTableEmpty()) return false;  // a healthy machine asks at every frame
     const uint64_t version = faultTableVersion();
     if (version != faultCacheVersion_) {
         faultCache_.clear();
@@ -294,14 +309,36 @@ void AdapterModel::mmioWrite(uint32_t offset, unsigned width, uint32_t value) {
     if (parityForce.load(std::memory_order_relaxed)) parity::targetAccess(*this, true);
     Holding held(this);
     // A write that closes the direct reads needs no opening before it.
-    const bool stirs = !writeMovesNothing(offset, width);
+    const bool storesOnly = offset < kAdapterRegisterSize && (storeOnly_[offset] & width);
+    const bool stirs = !storesOnly && !writeMovesNothing(offset, width);
     noOpening_ = stirs;
     catchUp();
     noOpening_ = false;
+    if (storesOnly) {
+        // One whole register nobody watches: its own function, nothing else.
+        const Reg& r = regs_[size_t(rowOf_[offset])];
+        r.write(*this, r, value & widthMask(width), widthMask(width));
+        horizonAfterStore();
+        // The interrupt source shows the hardware-error mask's effect.
+        if (offset == regmap::kHwErrMask) refreshShadows();
+        tellClock();
+        return;
+    }
     writeLocked(offset, width, value);
     if (stirs) stir();
     refreshShadows();
     tellClock();
+}
+
+// A write that only stored bits told no unit anything: what the units do
+// next is what their own next events say, now with the new bits (a timer
+// or poll period read from a register). Nothing can become due earlier
+// than they say; when they say earlier than the horizon, the next access
+// looks in full.
+void AdapterModel::horizonAfterStore() {
+    const uint64_t horizon = horizonNs_.load(std::memory_order_relaxed);
+    if (horizon == 0) return;
+    if (nextEventNs(plat::clockPeekNs()) < horizon) stir();
 }
 
 // An access may cover several registers (a 32-bit read of 0x0004 takes

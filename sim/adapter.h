@@ -84,6 +84,7 @@ struct Reg {
     void (*write)(AdapterModel&, const Reg&, uint32_t value, uint32_t lanes);
     bool readOnlyLooks = false;  // its read changes nothing and needs nothing due (stored bits, latched sources)
     bool readIsStored = false;   // its read returns the stored bits as they are
+    bool writeOnlyStores = false;  // its write only stores bits (or drops them): no unit is told
 };
 
 struct QueueState {
@@ -230,6 +231,8 @@ private:
     void writeLocked(uint32_t offset, unsigned width, uint32_t value);
     bool inMirror(uint32_t offset, unsigned width) const;
     bool writeMovesNothing(uint32_t offset, unsigned width) const;
+    // After a write that only stored bits: the horizon the units give now.
+    void horizonAfterStore();
     // Whether a catch-up at clock time `nowNs` has nothing to do.
     bool quiet(uint64_t nowNs) const;
     // The clock time of the earliest event any unit waits for.
@@ -256,6 +259,9 @@ private:
     // acknowledges, the descriptor queues' short registers, the links).
     enum : uint8_t { kWatchIrq = 1, kWatchDesc = 2, kWatchLink = 4 };
     std::vector<uint8_t> writeWatch_;
+    // Per window offset, the widths whose write is one whole register that
+    // only stores bits, and that no unit watches (see mmioWrite).
+    std::vector<uint8_t> storeOnly_;
     ModelLock mutex_{direct_.seq};
     std::atomic<bool> asleep_{false};  // in D3: set under the bus lock, read at every access
     // Per window offset, the widths (bit 0: 1 byte, 1: 2, 2: 4) whose read

@@ -490,6 +490,7 @@ void bindRegister(Reg& r) {
     // Reads that only look: the stored bits, the latched sources.
     r.readIsStored = r.read == readStored || r.read == readStoredBits;
     r.readOnlyLooks = r.readIsStored || r.read == readIrqSource || r.read == readHwErrSource;
+    r.writeOnlyStores = r.write == writePlain || r.write == writeNothing;
 }
 
 uint32_t readStoredBits(AdapterModel& m, const Reg& r) { return m.stored(r); }
@@ -509,10 +510,12 @@ uint64_t AdapterModel::nextEventNs(uint64_t nowNs) {
     if (s.stopsPending) due = nowNs;
     if (twsi.transfer.active && twsi.transfer.acknowledged) due = std::min(due, twsi.transfer.dueUs * 1000);
     if (s.timerRunning) due = std::min(due, timerDueNs(*this));
-    due = std::min(due, le.nextEventNs(*this, nowNs));
-    due = std::min(due, desc.nextEventNs(*this, nowNs));
+    // An engine that is not busy has no event (and is not asked).
+    if (le.busy()) due = std::min(due, le.nextEventNs(*this, nowNs));
+    if (desc.busy()) due = std::min(due, desc.nextEventNs(*this, nowNs));
     due = std::min(due, mac.nextEventNs(nowNs));
-    for (unsigned p = 0; p < mac.portCount; ++p) due = std::min(due, mac::repeatNextNs(*this, p));
+    if (mac.repeating())
+        for (unsigned p = 0; p < mac.portCount; ++p) due = std::min(due, mac::repeatNextNs(*this, p));
     return due;
 }
 

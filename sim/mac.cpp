@@ -147,16 +147,19 @@ void MacModel::catchUp(AdapterModel& m) {
     const uint64_t now = plat::clockPeekUs();
     const uint64_t world = wire::generation() + faultTableVersion();
     if (linkGen_ != settledGen_ || world != settledWorld_ || now >= linkDueUs_) settleLinks(m, now, world);
+    // A port repeats while it holds a frame to repeat or its PHY's
+    // generator is on (a generator switched on starts from here).
+    const auto repeats = [this](unsigned p) { return !ports[p].repeatFrame.empty() || ports[p].phy.generating(); };
     // Frames in flight: their line time runs on the clock.
     if (busy()) {
         const uint64_t clock = plat::clockPeekNs();
         for (unsigned p = 0; p < portCount; ++p) {
             mac::sendDue(m, p, clock);
-            mac::repeatDue(m, p, clock);
+            if (repeats(p)) mac::repeatDue(m, p, clock);
         }
     } else {
-        // A generator switched on starts from here.
-        for (unsigned p = 0; p < portCount; ++p) mac::repeatDue(m, p, plat::clockPeekNs());
+        for (unsigned p = 0; p < portCount; ++p)
+            if (repeats(p)) mac::repeatDue(m, p, plat::clockPeekNs());
     }
     wire::takeInbox(m);
 }

@@ -115,6 +115,8 @@ public:
         repeaters_ += delta;
         work_.set(inFlight_ != 0 || repeaters_ != 0);
     }
+    // Some port repeats a frame (its generator or the XMAC's repeat mode).
+    bool repeating() const { return repeaters_ != 0; }
     // Frames taken for sending and not sent yet, on every port.
     void framesInFlight(int delta) {
         inFlight_ += delta;

@@ -3,6 +3,7 @@
 // say; what comes back is checked (length, FCS), filtered by address and
 // kept in the receive queue in buffer RAM until a receive DMA engine takes it.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/clock.h"
 #include "regmap/blocks.h"
@@ -382,25 +383,61 @@ bool phyHeld(const AdapterModel& m, unsigned port) {
 }
 
 namespace {
-// The reflected CRC-32 of every byte value, so that the FCS takes one table
-// step per byte (a frame's FCS is made on transmit and checked on receive).
+// The reflected CRC-32 of every byte value, and of every byte value followed
+// by one to seven zero bytes, so that the FCS takes eight bytes per step
+// (a frame's FCS is made on transmit and checked on receive, and the
+// looped frames' bytes are most of a loop test's work).
 struct CrcTable {
-    uint32_t step[256];
+    uint32_t step[8][256];
     constexpr CrcTable() : step() {
         for (uint32_t b = 0; b < 256; ++b) {
             uint32_t c = b;
             for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-            step[b] = c;
+            step[0][b] = c;
         }
+        for (uint32_t b = 0; b < 256; ++b)
+            for (int t = 1; t < 8; ++t) step[t][b] = (step[t - 1][b] >> 8) ^ step[0][step[t - 1][b] & 0xFF];
     }
 };
 constexpr CrcTable kCrc;
+
+uint32_t crcOf(const uint8_t* data, size_t n) {
+    uint32_t c = 0xFFFFFFFFu;
+    const auto& t = kCrc.step;
+    for (; n >= 8; data += 8, n -= 8) {
+        uint32_t lo, hi;
+        std::memcpy(&lo, data, 4);
+        std::memcpy(&hi, data + 4, 4);
+        lo ^= c;  // little-endian: the first byte is the lowest
+        c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+            t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+    }
+    for (; n; ++data, --n) c = t[0][(c ^ *data) & 0xFF] ^ (c >> 8);
+    return ~c;
+}
+
+// The last frames this thread made or checked an FCS for. A loop test
+// circulates the same few frames: the transmit side makes the FCS, the
+// receive side checks it over the same bytes, round after round, and a
+// comparison with the bytes seen before costs a fraction of the CRC.
+struct CrcSeen {  // zero (no frame) until first used: thread storage starts zeroed
+    uint32_t size, crc;
+    uint8_t bytes[1536];
+};
+constexpr unsigned kCrcSeen = 4;
+__attribute__((tls_model("initial-exec"))) thread_local CrcSeen t_crcSeen[kCrcSeen];
+__attribute__((tls_model("initial-exec"))) thread_local unsigned t_crcNext = 0;
 }  // namespace
 
 uint32_t crc32(const uint8_t* data, size_t n) {
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) c = kCrc.step[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    return ~c;
+    if (n < 64 || n > sizeof t_crcSeen[0].bytes) return crcOf(data, n);
+    for (const CrcSeen& seen : t_crcSeen)
+        if (seen.size == n && std::memcmp(seen.bytes, data, n) == 0) return seen.crc;
+    CrcSeen& slot = t_crcSeen[t_crcNext++ % kCrcSeen];
+    slot.size = uint32_t(n);
+    slot.crc = crcOf(data, n);
+    std::memcpy(slot.bytes, data, n);
+    return slot.crc;
 }
 
 // The GMAC stamps every frame with the time-stamp timer's value, also while
