@@ -253,7 +253,13 @@ int HxDgMcstQueueDone(HxDgAdapterContext* ctx, int port, int queue) {
 
 int HxDgMulticastTest(HxDgAdapterContext* ctx) {
     HxDgPrint(ctx, "Multicast Test: ");
-    (void)HxDgParaGet("AsicPort");
+    // AsicPort names the port under test while the ports run; the user's
+    // value comes back on every way out, or a later test of a one-port
+    // adapter (the fragment transfer) finds port B there and refuses it.
+    struct KeepAsicPort {
+        uint32_t saved = HxDgParaGet("AsicPort");
+        ~KeepAsicPort() { HxDgParaSet("AsicPort", saved); }
+    } keep;
     int32_t loopPort = int32_t(HxDgParaGet("LoopPort"));
     if (loopPort < HxDgParaGetMin("LoopPort") || loopPort > HxDgParaGetMax("LoopPort")) {
         HxDgPrint(ctx, "LoopPort: illegal value\n");

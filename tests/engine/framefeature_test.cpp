@@ -79,6 +79,30 @@ TEST_P(FrameFeature, TheRunGivesItsResult) {
     }
 }
 
+// The multicast test names each port it runs in AsicPort; afterwards the
+// user's value is back, so the fragment transfer of a one-port adapter
+// selected next still runs on its port A.
+TEST_F(FrameFeature, MulticastLeavesAsicPortAsItWas) {
+    lifetest::boot(machine());
+    ASSERT_EQ(HxDgCoreInit(), 0);
+    started = true;
+    HxDgCardInfo* two = nullptr;
+    lifetest::selectCard(2, &two);
+    ASSERT_FALSE(HasFatalFailure());
+    HxDgCallbacks callbacks{};
+    callbacks.Print = enginetest::CapturePrint;
+    callbacks.Question = confirm;
+    const HxDgRunOptions advanced{1, 0};
+    ASSERT_EQ(HxDgParaGet("AsicPort"), 0u);
+    EXPECT_EQ(HxDgCoreDispatch(1302, &advanced, &callbacks), 0) << enginetest::g_printed;  // port B
+    EXPECT_EQ(HxDgParaGet("AsicPort"), 0u);
+    ASSERT_EQ(HxDgDeselectCard(two), 0);
+    lifetest::selectCard(3);
+    ASSERT_FALSE(HasFatalFailure());
+    enginetest::g_printed.clear();
+    EXPECT_EQ(HxDgCoreDispatch(5, &advanced, &callbacks), 0) << enginetest::g_printed;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, FrameFeature,
     ::testing::Values(
