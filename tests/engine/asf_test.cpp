@@ -12,6 +12,7 @@
 #include "engine/frame/hxdgos.h"
 #include "engine/frame/hxdgpara.h"
 #include "engine/probeengine.h"
+#include "defaultmachine.h"
 #include "enginetest.h"
 #include "sim/description.h"
 #include "sim/sim.h"
@@ -29,30 +30,12 @@ void PrintTo(const AsfCase& c, std::ostream* os) { *os << c.adapter << " " << (c
 
 constexpr const char* kSkip = "skipped (adapter doesn't support ASF)";
 
-class AsfLoop : public ::testing::TestWithParam<AsfCase> {
-protected:
-    void SetUp() override { sim::bootFromFile(NP_SOURCE_DIR "/data/machine.json"); }
-    void TearDown() override {
-        sim::clearFaults();
-        if (started) HxDgCoreDeinit();
-    }
-    bool started = false;
-};
+class AsfLoop : public defaultmachine::Test<AsfCase> {};
 
 TEST_P(AsfLoop, TheTestReportsItsNumber) {
     const AsfCase& c = GetParam();
-    const sim::AdapterDesc* a = nullptr;
-    for (const auto& d : sim::description().adapters)
-        if (d.name == c.adapter) a = &d;
-    ASSERT_NE(a, nullptr);
-    ASSERT_EQ(HxDgCoreInit(), 0);
-    started = true;
-    const HxDgPciIdPair ids[] = {{0x1D5A, 0}, {0, 0}};
-    HxDgCardInfo* card = HxDgListCards(ids);
-    ASSERT_NE(card, nullptr);
-    while (card->VendorId && !(card->Bus == a->loc.bus && card->Device == a->loc.device)) ++card;
-    ASSERT_NE(card->VendorId, 0u);
-    ASSERT_EQ(HxDgSelectCard(card), 0);
+    startAndSelect(c.adapter);
+    ASSERT_FALSE(HasFatalFailure());
     if (c.fault) {
         sim::setFault(std::string(c.adapter) + c.fault, -1);
         g_HxDgCtx->AdvancedPrint = 1;  // the error's own line

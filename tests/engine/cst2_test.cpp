@@ -15,6 +15,7 @@
 #include "engine/hardware/hxxmac2.h"
 #include "engine/probeengine.h"
 #include "engine/testmodules/hxdgcsum.h"
+#include "defaultmachine.h"
 #include "enginetest.h"
 #include "framestest.h"
 #include "sim/description.h"
@@ -135,30 +136,12 @@ void PrintTo(const MachineCell& c, std::ostream* os) {
 
 int confirm(HxDgMessageCode, HxDgButtonCode first, HxDgButtonCode, HxDgButtonCode) { return first; }
 
-class CSumLeMachine : public ::testing::TestWithParam<MachineCell> {
-protected:
-    void SetUp() override { sim::bootFromFile(NP_SOURCE_DIR "/data/machine.json"); }
-    void TearDown() override {
-        sim::clearFaults();
-        if (started) HxDgCoreDeinit();
-    }
-    bool started = false;
-};
+class CSumLeMachine : public defaultmachine::Test<MachineCell> {};
 
 TEST_P(CSumLeMachine, RunGivesItsNumber) {
     const MachineCell& c = GetParam();
-    const sim::AdapterDesc* a = nullptr;
-    for (const auto& d : sim::description().adapters)
-        if (d.name == c.adapter) a = &d;
-    ASSERT_NE(a, nullptr);
-    ASSERT_EQ(HxDgCoreInit(), 0);
-    started = true;
-    const HxDgPciIdPair ids[] = {{0x1D5A, 0}, {0, 0}};
-    HxDgCardInfo* card = HxDgListCards(ids);
-    ASSERT_NE(card, nullptr);
-    while (card->VendorId && !(card->Bus == a->loc.bus && card->Device == a->loc.device)) ++card;
-    ASSERT_NE(card->VendorId, 0u);
-    ASSERT_EQ(HxDgSelectCard(card), 0);
+    startAndSelect(c.adapter);
+    ASSERT_FALSE(HasFatalFailure());
     HxDgParaSet("MultiPacketChkSum", uint32_t(c.multiPacket));
     HxDgParaSet("OrnellOrder", uint32_t(c.ornell));
     if (c.fault) sim::setFault(std::string(c.adapter) + "." + c.fault, 1);

@@ -16,6 +16,7 @@
 #include "engine/frame/hxdgpara.h"
 #include "engine/probeengine.h"
 #include "engine/testmodules/hxdgpow.h"
+#include "defaultmachine.h"
 #include "enginetest.h"
 #include "platform/clock.h"
 #include "sim/description.h"
@@ -66,31 +67,13 @@ uint16_t pmCsr(const sim::AdapterDesc& a) {
     return v;
 }
 
-class Pme : public ::testing::TestWithParam<PmeCase> {
-protected:
-    void SetUp() override { sim::bootFromFile(NP_SOURCE_DIR "/data/machine.json"); }
-    void TearDown() override {
-        sim::clearFaults();
-        if (started) HxDgCoreDeinit();
-    }
-    bool started = false;
-};
+class Pme : public defaultmachine::Test<PmeCase> {};
 
 TEST_P(Pme, TheTestGivesItsNumber) {
     const PmeCase& c = GetParam();
     if (c.cable) bootWithFixedCable(c.adapter, c.cable);
-    const sim::AdapterDesc* a = nullptr;
-    for (const auto& d : sim::description().adapters)
-        if (d.name == c.adapter) a = &d;
-    ASSERT_NE(a, nullptr);
-    ASSERT_EQ(HxDgCoreInit(), 0);
-    started = true;
-    const HxDgPciIdPair ids[] = {{0x1D5A, 0}, {0, 0}};
-    HxDgCardInfo* card = HxDgListCards(ids);
-    ASSERT_NE(card, nullptr);
-    while (card->VendorId && !(card->Bus == a->loc.bus && card->Device == a->loc.device)) ++card;
-    ASSERT_NE(card->VendorId, 0u);
-    ASSERT_EQ(HxDgSelectCard(card), 0);
+    startAndSelect(c.adapter);
+    ASSERT_FALSE(HasFatalFailure());
     if (c.fault) sim::setFault(std::string(c.adapter) + c.fault, 1);
     HxDgCallbacks callbacks{};
     callbacks.Print = enginetest::CapturePrint;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/probeengine.h"
+#include "defaultmachine.h"
 #include "enginetest.h"
 #include "sim/description.h"
 #include "sim/sim.h"
@@ -26,30 +27,12 @@ void PrintTo(const FaultCase& c, std::ostream* os) {
 
 int confirm(HxDgMessageCode, HxDgButtonCode first, HxDgButtonCode, HxDgButtonCode) { return first; }
 
-class SpecialFault : public ::testing::TestWithParam<FaultCase> {
-protected:
-    void SetUp() override { sim::bootFromFile(NP_SOURCE_DIR "/data/machine.json"); }
-    void TearDown() override {
-        sim::clearFaults();
-        if (started) HxDgCoreDeinit();
-    }
-    bool started = false;
-};
+class SpecialFault : public defaultmachine::Test<FaultCase> {};
 
 TEST_P(SpecialFault, TheTestReportsItsNumber) {
     const FaultCase& c = GetParam();
-    const sim::AdapterDesc* a = nullptr;
-    for (const auto& d : sim::description().adapters)
-        if (d.name == c.adapter) a = &d;
-    ASSERT_NE(a, nullptr);
-    ASSERT_EQ(HxDgCoreInit(), 0);
-    started = true;
-    const HxDgPciIdPair ids[] = {{0x1D5A, 0}, {0, 0}};
-    HxDgCardInfo* card = HxDgListCards(ids);
-    ASSERT_NE(card, nullptr);
-    while (card->VendorId && !(card->Bus == a->loc.bus && card->Device == a->loc.device)) ++card;
-    ASSERT_NE(card->VendorId, 0u);
-    ASSERT_EQ(HxDgSelectCard(card), 0);
+    startAndSelect(c.adapter);
+    ASSERT_FALSE(HasFatalFailure());
     if (c.fault) sim::setFault(std::string(c.adapter) + c.fault, 1);
     HxDgCallbacks callbacks{};
     callbacks.Print = enginetest::CapturePrint;
