@@ -86,32 +86,8 @@ int exchange(Run& r, uint32_t length, uint32_t frameNo, const char* compareError
         const uint32_t rxBuffer = (ctx->ChipFlags[1] & (1u << 13)) ? kMaxFrame + 4 : kMaxFrame;
         HxDgLePutRxBuf(ctx, port, ctx->DmaArea, rxBuffer, 0, 0);
         HxDgLePutTxPacket(ctx, port, 1, ctx->PatternArea, length, 0, 0, 0, 0, 0, 0);
-        uint32_t irq = kRxStatusIrq, hwe = 0;
-        if (HxDgWaitIrq(ctx, 2, &irq, &hwe)) {
-            HxDgPrint(ctx, "No Status IRQ received!\n");
-            return 578;
-        }
-        bool got = false;
-        uint32_t status = 0, flags = 0;
-        uint16_t len = 0;
-        uint8_t control = 0;
-        // The transmit report comes as the frame leaves, the receive status
-        // once it is back: an interrupt for the first is no reason to give
-        // up on the second.
-        while (!got) {
-            if (HxDgLeGetStatus(ctx, &status, nullptr, &len, nullptr, nullptr, nullptr, &control, &flags) == 0) {
-                got = (flags & HXDG_LE_ST_F_RX) != 0;
-                continue;
-            }
-            irq = kRxStatusIrq;
-            hwe = 0;
-            if (HxDgWaitIrq(ctx, 2, &irq, &hwe)) break;
-        }
-        if (!got) {
-            HxDgPrint(ctx, "\nERROR: No RXSTAT LE found!\n");
-            return 578;
-        }
-        rxLength = len;
+        if (int e = HxDgWaitRxStatus(ctx, 2, "No Status IRQ received!\n", "\nERROR: No RXSTAT LE found!\n", &rxLength))
+            return e;
     }
     // Bytes 12 on: the compare only tells, it does not fail the frame.
     const uint32_t n = rxLength < length ? rxLength : length;
@@ -370,6 +346,35 @@ int wolRun(Run& r, uint32_t mode, uint32_t savedSpeed) {
 }
 
 }  // namespace
+
+int HxDgWaitRxStatus(HxDgAdapterContext* ctx, uint32_t seconds, const char* noIrq, const char* noStatus,
+                     uint32_t* length) {
+    uint32_t irq = kRxStatusIrq, hwe = 0;
+    if (HxDgWaitIrq(ctx, seconds, &irq, &hwe)) {
+        HxDgPrint(ctx, "%s", noIrq);
+        return 578;
+    }
+    uint32_t status = 0, flags = 0;
+    uint16_t len = 0;
+    uint8_t control = 0;
+    // The transmit report comes as the frame leaves, the receive status
+    // once it is back: an interrupt for the first is no reason to give up
+    // on the second.
+    for (;;) {
+        if (HxDgLeGetStatus(ctx, &status, nullptr, &len, nullptr, nullptr, nullptr, &control, &flags) == 0) {
+            if (flags & HXDG_LE_ST_F_RX) break;
+            continue;
+        }
+        irq = kRxStatusIrq;
+        hwe = 0;
+        if (HxDgWaitIrq(ctx, seconds, &irq, &hwe)) {
+            HxDgPrint(ctx, "%s", noStatus);
+            return 578;
+        }
+    }
+    *length = len;
+    return 0;
+}
 
 bool HxDgOperatorDid(HxDgAdapterContext* ctx, HxDgMessageCode question) {
     if (HxDgAsk(ctx, question, HXDG_BTN_OK, HXDG_BTN_CANCEL, HXDG_BTN_NONE) == HXDG_BTN_OK) {

@@ -18,6 +18,13 @@ int HxDgPmeTest(HxDgAdapterContext* ctx);
 // answer sets the cancel flag and gives false.
 bool HxDgOperatorDid(HxDgAdapterContext* ctx, HxDgMessageCode question);
 
+// List elements: waits for the receive status of a frame sent back, up to
+// `seconds` per status interrupt (the transmit report comes first). 0 with
+// the received length, or 578 after printing `noIrq` (no status interrupt
+// at all) or `noStatus` (no receive status among the elements).
+int HxDgWaitRxStatus(HxDgAdapterContext* ctx, uint32_t seconds, const char* noIrq, const char* noStatus,
+                     uint32_t* length);
+
 // The port's WOL register block (0x0F20 + port x 0x80 + WolRegOffset).
 uint32_t HxDgWolRegs(const HxDgAdapterContext* ctx, int port);
 // 0 / 1: every word of the port's pattern RAM written with its offset and read back.

@@ -33,7 +33,7 @@ constexpr uint32_t kRegPowerCtrl = 0x0007, kRegStationAddr = 0x0108, kRegRxGmacF
 constexpr uint8_t kPowerOnVaux = 0xA9;
 constexpr uint32_t kMagicLength = 116, kMaxFrame = 1514;
 constexpr uint32_t kTxControl = 0x60000000u, kRxControlSleep = 0x60000000u, kRxControlAwake = 0x70000000u;
-constexpr uint32_t kRxStatusIrq = 0x40000000u, kStatusWaitSeconds = 20;
+constexpr uint32_t kStatusWaitSeconds = 20;
 constexpr int32_t kWaitSlot = 1;
 
 int report(HxDgAdapterContext* ctx, int error) {
@@ -121,31 +121,11 @@ int receiveMagic(Pme& t) {
         }
         rxLength = d->Ctrl & kHxDgDescLenMask;
     } else {
-        uint32_t irq = kRxStatusIrq, hwe = 0;
-        if (HxDgWaitIrq(ctx, kStatusWaitSeconds, &irq, &hwe)) {
-            HxDgPrint(ctx, "\nNo Status IRQ received!\n");
-            return 578;
-        }
-        bool got = false;
-        uint32_t status = 0, flags = 0;
-        uint16_t len = 0;
-        uint8_t control = 0;
         // The transmit report of the packet comes first, long before the
         // station sends the packet back.
-        while (!got) {
-            if (HxDgLeGetStatus(ctx, &status, nullptr, &len, nullptr, nullptr, nullptr, &control, &flags) == 0) {
-                got = (flags & HXDG_LE_ST_F_RX) != 0;
-                continue;
-            }
-            irq = kRxStatusIrq;
-            hwe = 0;
-            if (HxDgWaitIrq(ctx, kStatusWaitSeconds, &irq, &hwe)) break;
-        }
-        if (!got) {
-            HxDgPrint(ctx, "\nNo RXSTAT LE found!\n");
-            return 578;
-        }
-        rxLength = len;
+        if (int r = HxDgWaitRxStatus(ctx, kStatusWaitSeconds, "\nNo Status IRQ received!\n", "\nNo RXSTAT LE found!\n",
+                                     &rxLength))
+            return r;
     }
     const uint32_t n = rxLength < kMagicLength ? rxLength : kMagicLength;
     if (n > 12 && HxDgCompareBuf(HxDgPtr(ctx->PatternArea) + 12, HxDgPtr(ctx->DmaArea) + 12, n - 12) &&
