@@ -105,14 +105,21 @@ void trySend(AdapterModel& m, unsigned port) {
 
 unsigned portOf(const Reg& r, uint32_t block) { return (r.offset - block) / kPortStride; }
 
-void writeRxControl(AdapterModel& m, const Reg& r, uint32_t v, uint32_t lanes) {
-    v &= lanes;
-    const unsigned port = portOf(r, kRxBlock);
-    const uint32_t base = rxBase(port);
+// The control's on/off pairs: 01 or 10 in a pair sets it, 00 and 11 leave
+// it. The register's value after the write.
+uint32_t storePairs(AdapterModel& m, const Reg& r, uint32_t v) {
     uint32_t c = m.stored(r);
     for (unsigned k = 0; k < 6; k += 2)
         if (((v >> k) & 3) == 1 || ((v >> k) & 3) == 2) c = (c & ~(3u << k)) | (((v >> k) & 3) << k);
     m.store(r, c & kPairs);
+    return c;
+}
+
+void writeRxControl(AdapterModel& m, const Reg& r, uint32_t v, uint32_t lanes) {
+    v &= lanes;
+    const unsigned port = portOf(r, kRxBlock);
+    const uint32_t base = rxBase(port);
+    const uint32_t c = storePairs(m, r, v);
     if (!hasUnit(m) || port >= m.personality().ports) return;
     PortState& st = m.s.asf[port];
     if (c & 1) {  // in reset: the queue is empty
@@ -136,10 +143,7 @@ void writeTxControl(AdapterModel& m, const Reg& r, uint32_t v, uint32_t lanes) {
     v &= lanes;
     const unsigned port = portOf(r, kTxBlock);
     const uint32_t base = txBase(port);
-    uint32_t c = m.stored(r);
-    for (unsigned k = 0; k < 6; k += 2)
-        if (((v >> k) & 3) == 1 || ((v >> k) & 3) == 2) c = (c & ~(3u << k)) | (((v >> k) & 3) << k);
-    m.store(r, c & kPairs);
+    const uint32_t c = storePairs(m, r, v);
     if (!hasUnit(m) || port >= m.personality().ports) return;
     PortState& st = m.s.asf[port];
     if (c & 1) {
