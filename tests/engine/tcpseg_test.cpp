@@ -167,6 +167,9 @@ const MssCell kMssCells[] = {
     // A frame the receive DMA stores short is found by its length before
     // any of its bytes is read.
     {"short_frame", 2, 0, 0, "le.rx-truncate", 901, "MSS snooping packet size incorrect!"},
+    // A frame that never comes back ends the bounded wait.
+    {"frame_lost", 2, 0, 0, "le.rx-drop", 900,
+     "Timeout waiting for the status burst interrupt for the MSS snooping packet!"},
 };
 
 void PrintTo(const MssCell& c, std::ostream* os) { *os << c.name; }
@@ -206,6 +209,21 @@ TEST_F(FrameMachine, TheNewMssFollowsTheQueuesSegmentSize) {
     ASSERT_EQ(HxDgSendLargeSend(ctx, 0, 0, 3000, 1000, 0x10, tx, rx, 0), 0) << printed();
     EXPECT_EQ(HxDgMssSnoopTest(ctx, 0, 0, tx, rx), 0) << printed();
     EXPECT_TRUE(has("New MSS: 946(0x3b2)\n")) << printed();
+    HxDgLeReset(ctx);
+}
+
+// A cancel while the check waits for its frame ends it with 959.
+TEST_F(FrameMachine, MssSnoopingHeedsCancel) {
+    ASSERT_NO_FATAL_FAILURE(boot(kLe));
+    HxDgParaSet("LoopMode", 2);
+    HxDgInitIo(ctx);
+    ASSERT_EQ(HxDgStartBrd(ctx, 2, 0, 1, 0, 0), 0) << printed();
+    HxDgSegSetUpPort(ctx, 0, 128, 2);
+    sim::setFault(adapter() + ".le.rx-drop", 1);
+    g_HxDg.CancelFlag = 1;
+    EXPECT_EQ(HxDgMssSnoopTest(ctx, 0, 0, HxDgPtr(ctx->PatternArea), HxDgPtr(ctx->DmaArea)), 959) << printed();
+    g_HxDg.CancelFlag = 0;
+    EXPECT_FALSE(has("INFORMATION")) << printed();
     HxDgLeReset(ctx);
 }
 
