@@ -102,6 +102,63 @@ std::vector<uint8_t> segment(AdapterModel& m, LeUnit& u, const Headers& h, size_
     return s;
 }
 
+// ---- MSS snooping ----------------------------------------------------------------
+
+// The maximum segment size option of a TCP SYN the unit sends as it is: its
+// value becomes what one segment of the queue's segment size carries behind
+// the fixed IP and TCP headers (a queue that was given none since its reset
+// cuts standard 1514-byte frames), so that the far end never sends segments
+// larger than this adapter cuts. The TCP checksum field is brought along by
+// the difference (RFC 1624), so neither the IP total length nor the data
+// need be known; frames tagged, not IPv4/TCP, without SYN or without the
+// option leave untouched.
+constexpr size_t kFixedHeaders = kEth + 20 + 20;
+constexpr uint16_t kDefaultSegment = 1514;
+
+// Offset of the option's value within the TCP header at `tcp`, 0 when none.
+size_t mssOption(const std::vector<uint8_t>& b, size_t tcp, size_t end) {
+    constexpr uint8_t kEnd = 0, kNop = 1, kMss = 2;
+    for (size_t i = tcp + 20; i < end;) {
+        const uint8_t kind = b[i];
+        if (kind == kEnd) return 0;
+        if (kind == kNop) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= end || b[i + 1] < 2 || i + b[i + 1] > end) return 0;  // a broken list ends the walk
+        if (kind == kMss && b[i + 1] == 4) return i + 2;
+        i += b[i + 1];
+    }
+    return 0;
+}
+
+void snoopMss(AdapterModel& m, const LeUnit& u, std::vector<uint8_t>& b) {
+    constexpr uint8_t kSyn = 0x02;
+    if (b.size() < kFixedHeaders || be16(b.data() + 12) != 0x0800 || (b[kEth] >> 4) != 4 || b[kEth + 9] != 6) return;
+    const size_t tcp = kEth + size_t(b[kEth] & 0x0F) * 4;
+    if (tcp < kEth + 20 || tcp + 20 > b.size() || !(b[tcp + 13] & kSyn)) return;
+    const size_t end = tcp + size_t(b[tcp + 12] >> 4) * 4;
+    if (end > b.size()) return;
+    const size_t at = mssOption(b, tcp, end);
+    const uint16_t segment = u.segmentSize ? u.segmentSize : kDefaultSegment;
+    if (at == 0 || segment <= kFixedHeaders || faulty(m, ".lso.no-mss-snoop")) return;
+    const uint16_t old = be16(b.data() + at), mss = uint16_t(segment - kFixedHeaders);
+    put16(b.data() + at, mss);
+    if (faulty(m, ".lso.mss-sum-stale")) return;
+    // HC' = ~(~HC + ~m + m'); an option at an odd offset in the segment
+    // lies across two of the sum's words, its bytes counted the other way
+    // round.
+    const uint16_t notOld = uint16_t(~old);
+    uint8_t diff[4] = {uint8_t(notOld >> 8), uint8_t(notOld), uint8_t(mss >> 8), uint8_t(mss)};
+    if ((at - tcp) & 1) {
+        std::swap(diff[0], diff[1]);
+        std::swap(diff[2], diff[3]);
+    }
+    const uint16_t field = be16(b.data() + tcp + 16);
+    const uint16_t sum = csum::sum(diff, 4, uint16_t(~field), csum::Order::Big);
+    put16(b.data() + tcp + 16, uint16_t(~sum));
+}
+
 }  // namespace
 
 bool takeTxSetting(LeUnit& u, const LeElement& e) {
@@ -137,6 +194,7 @@ void finishPacket(AdapterModel& m, unsigned slot, LeUnit& u, std::vector<uint8_t
         return;
     }
     (void)slot;
+    snoopMss(m, u, bytes);
     const bool summed = control & kCtrlCsum, grouped = summed && (control & kCtrlGroup);
     if (summed && !grouped) {
         writeSum(m, bytes, u.csumWrite, csum::sum(bytes, u.csumStart, u.csumInit, csum::Order::Big));

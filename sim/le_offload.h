@@ -34,6 +34,11 @@
 // on the last; a segment shorter than 60 bytes is padded. The engine hands
 // a segment over only when the one before has left the transmit queue and
 // the ports' receive queues have room for it, so a loop loses none.
+//
+// MSS snooping: a TCP SYN sent as it is (not cut) whose options hold a
+// maximum segment size leaves with the size one segment of the queue's
+// segment size carries (segment size - 54; 1460 while the queue was given
+// none) and its TCP checksum adjusted to the new value.
 #pragma once
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,7 @@
 // Module hxdglbt2 beyond the loopback run: the TCP segmentation test of the
 // large-send engine (tests 104-106 and the segmentation slots of the wrap
-// plug, port-to-port and repeater groups) and the transmit blast.
+// plug, port-to-port and repeater groups), the MSS snooping check and the
+// transmit blast.
 #pragma once
 #include <stdint.h>
 
@@ -23,6 +24,8 @@ enum HxDgSegError {
     HXDG_SEG_SEQUENCE = 913,
     HXDG_SEG_IP_ID = 914,
     HXDG_SEG_TIMER = 915,      // the segment wait's timer expired
+    HXDG_MSS_SUM = 916,        // the MSS snooping frame's TCP checksum
+    HXDG_MSS_UNCHANGED = 917,  // the MSS snooping frame's MSS came back as sent
     HXDG_BLAST_HW_ERROR = 943,
 };
 
@@ -56,6 +59,15 @@ uint32_t HxDgBuildIpHdr(HxDgAdapterContext* ctx, uint32_t totalLength, uint32_t 
 uint32_t HxDgBuildTcpHdr(HxDgAdapterContext* ctx, uint32_t optLength, uint16_t sourcePort, uint16_t destPort,
                          uint32_t sequence, uint32_t ack, uint8_t bits, uint16_t window, uint16_t urgent,
                          uint16_t ipTotalLength, const HxDgTcpPseudo& pseudo, uint8_t* buffer);
+
+// A port's rings and receive settings for the segmentation test (rings of
+// `ring` elements, loop `mode`).
+void HxDgSegSetUpPort(HxDgAdapterContext* ctx, int port, uint32_t ring, uint32_t mode);
+
+// The MSS snooping check on Tx queue t (0 async, 1 sync) of a port set up
+// with HxDgSegSetUpPort: 0 (also when skipped), 900, 901, 916, 917 or 959.
+// No test entry reaches it.
+int HxDgMssSnoopTest(HxDgAdapterContext* ctx, int port, int t, uint8_t* tx, uint8_t* rx);
 
 // The transmit blast on list elements: 0 (also when skipped), 943, 305, 959
 // or the board start's number. No test entry reaches it.

@@ -182,6 +182,10 @@ struct Install {
 
 }  // namespace
 
+void HxDgSegSetUpPort(HxDgAdapterContext* ctx, int port, uint32_t ring, uint32_t mode) {
+    setUpPort(ctx, port, ring, mode);
+}
+
 uint32_t HxDgBuildIpHdr(HxDgAdapterContext* ctx, uint32_t totalLength, uint32_t optLength, uint8_t protocol,
                         const uint8_t* source, const uint8_t* destination, uint8_t* b) {
     const uint32_t length = 20 + optLength;

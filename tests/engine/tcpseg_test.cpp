@@ -1,12 +1,15 @@
 // The TCP segmentation test on the three family boards: every number that
 // reaches it passes through each loop on the list-element chip and skips with
 // its reason on the descriptor-ring chips; the large-send engine's fault gives
-// its number in every loop. The transmit blast, which no number reaches, is
-// called directly.
+// its number in every loop. The transmit blast and the MSS snooping check,
+// which no number reaches, are called directly.
 #include <ostream>
 #include <string>
 
 #include "engine/frame/hxdgpara.h"
+#include "engine/hardware/hxdginit.h"
+#include "engine/hardware/hxdglet2.h"
+#include "engine/hardware/hxdgstartbrd.h"
 #include "engine/testmodules/hxdglbt2.h"
 #include "enginetest.h"
 #include "framestest.h"
@@ -138,5 +141,104 @@ TEST_F(TxBlast, DescriptorRingChipsAreNotSupported) {
     EXPECT_EQ(HxDgTxBlastTest(ctx), 0) << printed();
     EXPECT_TRUE(has("Test not supported for selected adapter!\n")) << printed();
 }
+
+// The MSS snooping check: the port set up as the segmentation test sets it
+// up, one SYN with MSS 64 on the chosen transmit queue. A healthy transmit
+// unit rewrites the MSS (1460 for a queue given no segment size) and keeps
+// the TCP checksum right; each fault gives its number.
+struct MssCell {
+    const char* name;
+    uint32_t mode;
+    int port, queue;
+    const char* fault;
+    int expected;
+    const char* printedText;
+};
+
+const MssCell kMssCells[] = {
+    {"mac_port_a_async", 2, 0, 0, nullptr, 0, "New MSS: 1460(0x5b4)\n"},
+    {"mac_port_b_sync", 2, 1, 1, nullptr, 0, "New MSS: 1460(0x5b4)\n"},
+    {"phy_port_a_sync", 3, 0, 1, nullptr, 0, "New MSS: 1460(0x5b4)\n"},
+    {"not_snooped", 2, 0, 0, "lso.no-mss-snoop", 917, "the MSS came back unchanged (64)"},
+    {"not_snooped_port_b", 3, 1, 1, "lso.no-mss-snoop", 917, "the MSS came back unchanged (64)"},
+    {"checksum_left_stale", 2, 0, 0, "lso.mss-sum-stale", 916, "TCP checksum of the MSS snooping packet is wrong"},
+    {"checksum_left_stale_port_b", 2, 1, 1, "lso.mss-sum-stale", 916,
+     "TCP checksum of the MSS snooping packet is wrong"},
+    // A frame the receive DMA stores short is found by its length before
+    // any of its bytes is read.
+    {"short_frame", 2, 0, 0, "le.rx-truncate", 901, "MSS snooping packet size incorrect!"},
+    // A frame that never comes back ends the bounded wait.
+    {"frame_lost", 2, 0, 0, "le.rx-drop", 900,
+     "Timeout waiting for the status burst interrupt for the MSS snooping packet!"},
+};
+
+void PrintTo(const MssCell& c, std::ostream* os) { *os << c.name; }
+
+class MssSnoop : public FrameMachine, public ::testing::WithParamInterface<MssCell> {};
+
+TEST_P(MssSnoop, GivesItsNumber) {
+    const MssCell& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(boot(kLe));
+    ctx->AdvancedPrint = 1;
+    HxDgParaSet("LoopMode", c.mode);
+    HxDgInitIo(ctx);
+    ASSERT_EQ(HxDgStartBrd(ctx, c.mode, c.port, 1, 0, 0), 0) << printed();
+    HxDgSegSetUpPort(ctx, c.port, 128, c.mode);
+    if (c.fault) sim::setFault(adapter() + "." + c.fault, 1);
+    EXPECT_EQ(HxDgMssSnoopTest(ctx, c.port, c.queue, HxDgPtr(ctx->PatternArea), HxDgPtr(ctx->DmaArea)),
+              c.expected)
+        << printed();
+    EXPECT_TRUE(has(c.printedText)) << printed();
+    EXPECT_EQ(has("INFORMATION: Hardware snooping of MSS successful."), c.expected == 0) << printed();
+    HxDgLeReset(ctx);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MssSnoop, ::testing::ValuesIn(kMssCells),
+                         [](const ::testing::TestParamInfo<MssCell>& p) { return std::string(p.param.name); });
+
+// The MSS follows the queue's segment size: after a large send with segments
+// of 1000 bytes the SYN comes back with 1000 - 54.
+TEST_F(FrameMachine, TheNewMssFollowsTheQueuesSegmentSize) {
+    ASSERT_NO_FATAL_FAILURE(boot(kLe));
+    HxDgParaSet("LoopMode", 2);
+    HxDgInitIo(ctx);
+    ASSERT_EQ(HxDgStartBrd(ctx, 2, 0, 1, 0, 0), 0) << printed();
+    HxDgSegSetUpPort(ctx, 0, 128, 2);
+    uint8_t* tx = HxDgPtr(ctx->PatternArea);
+    uint8_t* rx = HxDgPtr(ctx->DmaArea);
+    ASSERT_EQ(HxDgSendLargeSend(ctx, 0, 0, 3000, 1000, 0x10, tx, rx, 0), 0) << printed();
+    EXPECT_EQ(HxDgMssSnoopTest(ctx, 0, 0, tx, rx), 0) << printed();
+    EXPECT_TRUE(has("New MSS: 946(0x3b2)\n")) << printed();
+    HxDgLeReset(ctx);
+}
+
+// A cancel while the check waits for its frame ends it with 959.
+TEST_F(FrameMachine, MssSnoopingHeedsCancel) {
+    ASSERT_NO_FATAL_FAILURE(boot(kLe));
+    HxDgParaSet("LoopMode", 2);
+    HxDgInitIo(ctx);
+    ASSERT_EQ(HxDgStartBrd(ctx, 2, 0, 1, 0, 0), 0) << printed();
+    HxDgSegSetUpPort(ctx, 0, 128, 2);
+    sim::setFault(adapter() + ".le.rx-drop", 1);
+    g_HxDg.CancelFlag = 1;
+    EXPECT_EQ(HxDgMssSnoopTest(ctx, 0, 0, HxDgPtr(ctx->PatternArea), HxDgPtr(ctx->DmaArea)), 959) << printed();
+    g_HxDg.CancelFlag = 0;
+    EXPECT_FALSE(has("INFORMATION")) << printed();
+    HxDgLeReset(ctx);
+}
+
+class MssSnoopRings : public FrameMachine, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(MssSnoopRings, IsNotSupportedOnDescriptorRingChips) {
+    ASSERT_NO_FATAL_FAILURE(boot(GetParam()));
+    EXPECT_EQ(HxDgMssSnoopTest(ctx, 0, 0, HxDgPtr(ctx->PatternArea), HxDgPtr(ctx->DmaArea)), 0) << printed();
+    EXPECT_TRUE(has("Test not supported for selected adapter!\n")) << printed();
+    EXPECT_FALSE(has("INFORMATION")) << printed();
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, MssSnoopRings, ::testing::Values(kXmac, kGmac),
+                         [](const ::testing::TestParamInfo<size_t>& p) {
+                             return std::string(p.param == kXmac ? "xmac" : "gmac");
+                         });
 
 }  // namespace

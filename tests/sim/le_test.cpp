@@ -602,3 +602,116 @@ INSTANTIATE_TEST_SUITE_P(
                       LsoCase{"one_segment_keeps_every_bit", 7, 1514, true, 0x3D, {7}},
                       LsoCase{"no_data", 0, 1514, true, 0x19, {0}}),
     [](const ::testing::TestParamInfo<LsoCase>& p) { return std::string(p.param.what); });
+
+// ---- MSS snooping ------------------------------------------------------------------
+
+// A TCP SYN of 14 + 20 + 20 + options bytes with a right TCP checksum; the
+// IP total length is left 0, as the engine's check sends it.
+std::vector<uint8_t> synFrame(const std::vector<uint8_t>& options, uint8_t flags = 0x02, uint8_t protocol = 6) {
+    std::vector<uint8_t> f(14 + 20 + 20 + options.size(), 0);
+    for (size_t i = 0; i < options.size(); ++i) f[54 + i] = options[i];
+    f[12] = 0x08;
+    f[14] = 0x45;
+    f[22] = 64, f[23] = protocol;
+    const uint8_t addresses[8] = {10, 0, 0, 1, 10, 0, 0, 2};
+    std::memcpy(f.data() + 26, addresses, 8);
+    uint8_t* tcp = f.data() + 34;
+    tcp[0] = 0x80, tcp[3] = 0x50, tcp[4] = 0x12, tcp[7] = 0x34;
+    tcp[12] = uint8_t((20 + options.size()) / 4 * 16);
+    tcp[13] = flags;
+    tcp[14] = 0x20;
+    const size_t tcpLen = f.size() - 34;
+    const uint8_t pseudo[4] = {0, 6, uint8_t(tcpLen >> 8), uint8_t(tcpLen)};
+    const uint32_t sum = onesSum(tcp, tcpLen, onesSum(pseudo, 4, onesSum(addresses, 8)));
+    tcp[16] = uint8_t(~sum >> 8), tcp[17] = uint8_t(~sum);
+    return f;
+}
+bool tcpSumRight(const std::vector<uint8_t>& f) {
+    const size_t tcpLen = f.size() - 34;
+    const uint8_t pseudo[4] = {0, 6, uint8_t(tcpLen >> 8), uint8_t(tcpLen)};
+    return onesSum(f.data() + 34, tcpLen, onesSum(pseudo, 4, onesSum(f.data() + 26, 8))) == 0xFFFF;
+}
+
+// Time stamp, NOP, MSS 64 at frame offset 67, window scale, SACK permitted, end.
+const std::vector<uint8_t> kBehindTimeStamp = {8,    10, 1, 2, 3, 4, 0, 0, 0, 0, 1, 2, 4, 0x00,
+                                               0x40, 3,  3, 7, 4, 2, 1, 1, 1, 0};
+
+struct SnoopCase {
+    const char* what;
+    std::vector<uint8_t> frame;
+    uint16_t segmentSize;  // 0: no large-send element before the packet
+    size_t mssAt;          // the option's value in the frame
+    uint16_t mss;          // what leaves there
+};
+void PrintTo(const SnoopCase& c, std::ostream* os) { *os << c.what; }
+
+class MssSnooping : public ListElements, public ::testing::WithParamInterface<SnoopCase> {};
+
+TEST_P(MssSnooping, ASynLeavesWithTheMssItsQueuesSegmentsCarryAndItsSumRight) {
+    const SnoopCase& c = GetParam();
+    setUpStatus(phys(kStatus), 8);
+    setUpQueue(kAsync0, phys(kRing), 16);
+    std::memcpy(at(kBuffers), c.frame.data(), c.frame.size());
+    unsigned n = 0;
+    if (c.segmentSize) write(kRing, n++, {c.segmentSize, 0, 0, 0xA4});
+    write(kRing, n++, {phys(kBuffers), uint16_t(c.frame.size()), 0x80, 0xC1});
+    put(kAsync0, n);
+    ASSERT_EQ(g_mac.sent.size(), 1u);
+    const std::vector<uint8_t>& s = g_mac.sent[0].bytes;
+    ASSERT_EQ(s.size(), c.frame.size());
+    EXPECT_EQ(be16(s.data() + c.mssAt), c.mss);
+    EXPECT_TRUE(tcpSumRight(s)) << "TCP checksum";
+    std::vector<uint8_t> rest = s;
+    rest[c.mssAt] = c.frame[c.mssAt], rest[c.mssAt + 1] = c.frame[c.mssAt + 1];
+    rest[50] = c.frame[50], rest[51] = c.frame[51];
+    EXPECT_EQ(rest, c.frame) << "only the MSS and the TCP checksum change";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, MssSnooping,
+    ::testing::Values(SnoopCase{"behind_a_time_stamp", synFrame(kBehindTimeStamp), 0, 67, 1460},
+                      SnoopCase{"first_option", synFrame({2, 4, 0x05, 0xB4}), 0, 56, 1460},
+                      SnoopCase{"segment_size_1000", synFrame({1, 1, 2, 4, 0x00, 0x40, 0, 0}), 1000, 58, 946},
+                      SnoopCase{"jumbo_segments", synFrame({2, 4, 0x05, 0xB4}), 9014, 56, 8960},
+                      SnoopCase{"syn_ack", synFrame({2, 4, 0x00, 0x40}, 0x12), 0, 56, 1460},
+                      SnoopCase{"no_syn_left_alone", synFrame({2, 4, 0x00, 0x40}, 0x10), 0, 56, 64},
+                      SnoopCase{"udp_left_alone", synFrame({2, 4, 0x00, 0x40}, 0x02, 17), 0, 56, 64},
+                      // A length of 0 ends the walk before the MSS option.
+                      SnoopCase{"broken_list_left_alone", synFrame({5, 0, 2, 4, 0x00, 0x40, 0, 0}), 0, 58, 64},
+                      // Nothing behind the end of the list is read.
+                      SnoopCase{"after_the_end_of_list", synFrame({0, 0, 0, 0, 2, 4, 0x00, 0x40}), 0, 60, 64}),
+    [](const ::testing::TestParamInfo<SnoopCase>& p) { return std::string(p.param.what); });
+
+TEST_F(ListElements, MssSnoopingFaultsLeaveTheMssOrTheSum) {
+    setUpStatus(phys(kStatus), 8);
+    setUpQueue(kAsync0, phys(kRing), 16);
+    const std::vector<uint8_t> f = synFrame(kBehindTimeStamp);
+    std::memcpy(at(kBuffers), f.data(), f.size());
+    sim::setFault("p1.lso.no-mss-snoop", 1);
+    sim::setFault("p1.lso.mss-sum-stale", 1);
+    for (unsigned i = 0; i < 3; ++i) write(kRing, i, {phys(kBuffers), uint16_t(f.size()), 0x80, 0xC1});
+    put(kAsync0, 3);
+    sim::clearFaults();
+    ASSERT_EQ(g_mac.sent.size(), 3u);
+    EXPECT_EQ(g_mac.sent[0].bytes, f) << "not snooped: the frame leaves as it is";
+    EXPECT_EQ(be16(g_mac.sent[1].bytes.data() + 67), 1460);
+    EXPECT_FALSE(tcpSumRight(g_mac.sent[1].bytes)) << "the old sum stays";
+    EXPECT_EQ(be16(g_mac.sent[2].bytes.data() + 67), 1460) << "each fault counts one frame";
+    EXPECT_TRUE(tcpSumRight(g_mac.sent[2].bytes));
+}
+
+// The large-send engine's segments are not snooped: a SYN cut into segments
+// keeps its option.
+TEST_F(ListElements, ALargeSendKeepsItsMss) {
+    setUpStatus(phys(kStatus), 8);
+    setUpQueue(kAsync0, phys(kRing), 16);
+    std::vector<uint8_t> f = synFrame({2, 4, 0x00, 0x40});
+    f.resize(f.size() + 100, 0x5A);
+    f[16] = 0, f[17] = uint8_t(f.size() - 14);
+    std::memcpy(at(kBuffers), f.data(), f.size());
+    write(kRing, 0, {1514, 0, 0, 0xA4});
+    write(kRing, 1, {phys(kBuffers), uint16_t(f.size()), 0x80, 0xC3});
+    put(kAsync0, 2);
+    ASSERT_EQ(g_mac.sent.size(), 1u);
+    EXPECT_EQ(be16(g_mac.sent[0].bytes.data() + 56), 64);
+}
