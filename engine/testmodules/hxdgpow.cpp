@@ -266,20 +266,7 @@ int linkChange(Run& r) {
     port.MsModeCfg = 1;
     port.LinkSpeedCfg = 1;
     ctx->LoopSpeed = 1;
-    if (!HxDgOperatorDid(ctx, HXDG_MSG_REMOVE_CABLE)) return 0;
-    HxWr16(ctx, r.regs, 0x1965);
-    uint16_t phyStatus = 0;
-    HxGmPhyRead(ctx, ctx, p, 0x11, &phyStatus);
-    if (!(phyStatus & 0x0400)) {
-        if (!HxDgOperatorDid(ctx, HXDG_MSG_PLUG_CABLE)) return 0;
-    } else {
-        const uint16_t csr = pmCsr(ctx);
-        if (csr & kPmeStatus) {
-            HxDgOsCfgWriteU16(ctx, kCfgPmCsr, csr);
-            HxDgPrint(ctx, "Link is still up - PME ignored\n");
-        }
-        if (!HxDgOperatorDid(ctx, HXDG_MSG_REMOVE_AND_PLUG)) return 0;
-    }
+    if (!HxDgOperatorPullsCable(ctx, r.regs, p)) return 0;
     HxDgTimer(ctx, 1, 30);
     while (!(pmCsr(ctx) & kPmeStatus) && !HxDgTimer(ctx, 1, 0)) HxDgOsSleep(10);
     const uint16_t csr = pmCsr(ctx);
@@ -374,6 +361,24 @@ int HxDgWaitRxStatus(HxDgAdapterContext* ctx, uint32_t seconds, const char* noIr
     }
     *length = len;
     return 0;
+}
+
+bool HxDgOperatorPullsCable(HxDgAdapterContext* ctx, uint32_t wolRegs, int port) {
+    if (!HxDgOperatorDid(ctx, HXDG_MSG_REMOVE_CABLE)) return false;
+    HxWr16(ctx, wolRegs, 0x1965);
+    uint16_t phyStatus = 0;
+    HxGmPhyRead(ctx, ctx, port, 0x11, &phyStatus);
+    if (!(phyStatus & 0x0400)) {
+        if (!HxDgOperatorDid(ctx, HXDG_MSG_PLUG_CABLE)) return false;
+    } else {
+        const uint16_t csr = pmCsr(ctx);
+        if (csr & kPmeStatus) {
+            HxDgOsCfgWriteU16(ctx, kCfgPmCsr, csr);
+            HxDgPrint(ctx, "Link is still up - PME ignored\n");
+        }
+        if (!HxDgOperatorDid(ctx, HXDG_MSG_REMOVE_AND_PLUG)) return false;
+    }
+    return true;
 }
 
 bool HxDgOperatorDid(HxDgAdapterContext* ctx, HxDgMessageCode question) {

@@ -18,6 +18,12 @@ int HxDgPmeTest(HxDgAdapterContext* ctx);
 // answer sets the cancel flag and gives false.
 bool HxDgOperatorDid(HxDgAdapterContext* ctx, HxDgMessageCode question);
 
+// The operator pulls the cable (the wake-up unit's control at `wolRegs`
+// armed for the link change first); a link the PHY still sees has them pull
+// and plug it again, after clearing the PME status it raised meanwhile
+// ("Link is still up - PME ignored"). False when an answer was not OK.
+bool HxDgOperatorPullsCable(HxDgAdapterContext* ctx, uint32_t wolRegs, int port);
+
 // List elements: waits for the receive status of a frame sent back, up to
 // `seconds` per status interrupt (the transmit report comes first). 0 with
 // the received length, or 578 after printing `noIrq` (no status interrupt

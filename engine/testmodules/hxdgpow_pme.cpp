@@ -225,20 +225,7 @@ int linkChange(Pme& t) {
     if (ctx->AdvancedPrint) HxDgPrint(ctx, "Start adapter ..!\n");
     if (HxDgStartBrd(ctx, HXDG_LOOP_REPEATER, p, 0, 0, 0)) return 578;
     HxDgProgress(ctx, 50);
-    if (!HxDgOperatorDid(ctx, HXDG_MSG_REMOVE_CABLE)) return 0;
-    HxWr16(ctx, t.regs, 0x1965);
-    uint16_t phyStatus = 0;
-    HxGmPhyRead(ctx, ctx, p, 0x11, &phyStatus);
-    if (!(phyStatus & 0x0400)) {
-        if (!HxDgOperatorDid(ctx, HXDG_MSG_PLUG_CABLE)) return 0;
-    } else {
-        const uint16_t csr = pmCsr(ctx);
-        if (csr & kPmeStatus) {
-            HxDgOsCfgWriteU16(ctx, kCfgPmCsr, csr);
-            HxDgPrint(ctx, "Link is still up - PME ignored\n");
-        }
-        if (!HxDgOperatorDid(ctx, HXDG_MSG_REMOVE_AND_PLUG)) return 0;
-    }
+    if (!HxDgOperatorPullsCable(ctx, t.regs, p)) return 0;
     prepareSleep(t);
     if (ctx->AdvancedPrint) HxDgPrint(ctx, "Switch board to D%d\n", int(t.dState));
     enterState(t);
