@@ -27,9 +27,9 @@ void PrintTo(const FaultCase& c, std::ostream* os) {
 
 int confirm(HxDgMessageCode, HxDgButtonCode first, HxDgButtonCode, HxDgButtonCode) { return first; }
 
-class SpecialFault : public defaultmachine::Test<FaultCase> {};
+class SpclFault : public defaultmachine::Test<FaultCase> {};
 
-TEST_P(SpecialFault, TheTestReportsItsNumber) {
+TEST_P(SpclFault, TheTestReportsItsNumber) {
     const FaultCase& c = GetParam();
     startAndSelect(c.adapter);
     ASSERT_FALSE(HasFatalFailure());
@@ -45,7 +45,7 @@ TEST_P(SpecialFault, TheTestReportsItsNumber) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, SpecialFault,
+    Table, SpclFault,
     ::testing::Values(
         // XMAC: two ports, internal PHY, 64-bit bus (case D runs too).
         FaultCase{"xmac-sx", 701, nullptr, 0}, FaultCase{"xmac-sx", 701, ".pci.parity-missed", 500},
