@@ -17,7 +17,6 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/clock_internal.h"
 #include "platform/mmio.h"
 
 namespace plat {
@@ -197,10 +196,6 @@ void clockSpendNs(uint64_t ns) {
 void clockSpendUs(uint64_t us) { clockSpendNs(us * 1000); }
 
 void clockSpendInModelNs(uint64_t ns) {
-    if (fast()) detail::g_clockFastNs.fetch_add(ns, std::memory_order_relaxed);
-}
-
-void clockAccountBusNs(uint64_t ns) {
     if (fast()) detail::g_clockFastNs.fetch_add(ns, std::memory_order_relaxed);
 }
 

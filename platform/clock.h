@@ -42,9 +42,10 @@ void clockSleepUs(uint64_t us);
 // advances the clock; real mode does nothing (the work took real time).
 void clockSpendUs(uint64_t us);
 void clockSpendNs(uint64_t ns);
-// The same for work a model does inside its own catch-up (its DMA's bus
-// time), without calling the listeners: the model spending is the one
-// catching up, and the others hear the host's next reading.
+// The same without calling the listeners, for the bus time of one register
+// access and for work a model does inside its own catch-up (its DMA's bus
+// time): the device model catches up by itself on each access, and the
+// others hear the host's next reading.
 void clockSpendInModelNs(uint64_t ns);
 
 // Wall-clock time of day in microseconds since 1970: in fast mode the start

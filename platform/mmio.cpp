@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/clock_internal.h"
 
 namespace plat {
 
@@ -148,7 +147,7 @@ bool mmioRead(uint32_t address, unsigned width, uint32_t* value) {
         if (mmioReadDirectAt(w->direct, address, width, value)) return true;
     }
     *value = w->dev->mmioRead(address - w->base, width);
-    clockAccountBusNs(kBusAccessNs);
+    clockSpendInModelNs(kBusAccessNs);
     return true;
 }
 
@@ -157,7 +156,7 @@ bool mmioWrite(uint32_t address, unsigned width, uint32_t value) {
     const Window* w = findWindow(address, width);
     if (!w) return false;
     w->dev->mmioWrite(address - w->base, width, value);
-    clockAccountBusNs(kBusAccessNs);
+    clockSpendInModelNs(kBusAccessNs);
     return true;
 }
 

@@ -41,6 +41,18 @@
 
 namespace sim {
 
+// Bit pairs 2k/2k+1 within `pairs`: a write of exactly one bit of a pair
+// selects that bit's state; writing both or neither leaves the pair.
+inline uint32_t applyPairs(uint32_t old, uint32_t v, uint32_t pairs) {
+    for (unsigned k = 0; k < 32; k += 2) {
+        uint32_t pair = 3u << k;
+        if ((pairs & pair) != pair) continue;
+        uint32_t w = (v >> k) & 3;
+        if (w == 1 || w == 2) old = (old & ~pair) | (w << k);
+    }
+    return old;
+}
+
 class AdapterModel;
 
 // The model's lock. One thread drives a board in practice, so the lock is a

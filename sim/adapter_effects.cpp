@@ -38,17 +38,6 @@ uint32_t readAndClear(M& m, const Reg& r) {
     return v;
 }
 
-// Bit pairs 2k/2k+1 within `pairs`: a write of exactly one bit of a pair
-// selects that bit's state; writing both or neither leaves the pair.
-uint32_t applyPairs(uint32_t old, uint32_t v, uint32_t pairs) {
-    for (unsigned k = 0; k < 32; k += 2) {
-        uint32_t pair = 3u << k;
-        if ((pairs & pair) != pair) continue;
-        uint32_t w = (v >> k) & 3;
-        if (w == 1 || w == 2) old = (old & ~pair) | (w << k);
-    }
-    return old;
-}
 
 void writeSetClear(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
     m.store(r, applyPairs(m.stored(r), v & lanes, r.writable));

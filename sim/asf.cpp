@@ -105,12 +105,9 @@ void trySend(AdapterModel& m, unsigned port) {
 
 unsigned portOf(const Reg& r, uint32_t block) { return (r.offset - block) / kPortStride; }
 
-// The control's on/off pairs: 01 or 10 in a pair sets it, 00 and 11 leave
-// it. The register's value after the write.
+// The control's on/off pairs; the register's value after the write.
 uint32_t storePairs(AdapterModel& m, const Reg& r, uint32_t v) {
-    uint32_t c = m.stored(r);
-    for (unsigned k = 0; k < 6; k += 2)
-        if (((v >> k) & 3) == 1 || ((v >> k) & 3) == 2) c = (c & ~(3u << k)) | (((v >> k) & 3) << k);
+    const uint32_t c = applyPairs(m.stored(r), v, kPairs);
     m.store(r, c & kPairs);
     return c;
 }

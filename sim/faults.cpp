@@ -202,11 +202,6 @@ const std::vector<FaultName>& faultNames() {
         {".txarb.no-force-sync", true,
          "non-zero: the synchronous transmit arbiter ignores force sync: waiting frames leave in the order the "
          "queues took them"},
-        {".dma.frag-lost", true,
-         "counting: the transmit DMA (descriptors and list elements) loses the second buffer of the next frame "
-         "it gathers from more than one"},
-        {".csum.tx-wrong", true, "counting: the transmit checksum unit writes the next sum with its lowest bit wrong"},
-        {".csum.rx-off-by-one", true, "counting: the receive checksum unit reports the next frame's first sum one too high"},
         {".dma.slow", true,
          "N > 1: the adapter's DMA engines move data N times slower than the bus allows (every bus-master "
          "transfer takes N times its bus time)"},

@@ -216,14 +216,6 @@ void specialScan(AdapterModel& m) {
 
 // ---- Register functions --------------------------------------------------------
 
-uint32_t applyPairs(uint32_t old, uint32_t v) {
-    for (unsigned k = 0; k < 4; k += 2) {
-        uint32_t w = (v >> k) & 3;
-        if (w == 1 || w == 2) old = (old & ~(3u << k)) | (w << k);
-    }
-    return old;
-}
-
 unsigned slotOf(const Reg& r) { return ((r.offset - regmap::kQueueBlock) / regmap::kQueueStride) % 8; }
 
 
@@ -248,7 +240,7 @@ void writePutIndex(AdapterModel& m, const Reg& r, uint32_t v, uint32_t lanes) {
 
 void writeSpecialControl(AdapterModel& m, const Reg& r, uint32_t v, uint32_t lanes) {
     v &= lanes;
-    uint32_t old = m.stored(r), now = applyPairs(old, v) & kPairBits;
+    uint32_t old = m.stored(r), now = applyPairs(old, v, 0xF) & kPairBits;
     m.store(r, now);
     if (v & kSpecialAck) m.s.irqSource &= ~kIrqLeSpecial;
     if ((now & kResetOn) && !(old & kResetOn)) m.le.s.specialHalted = false;
@@ -258,7 +250,7 @@ void writeSpecialControl(AdapterModel& m, const Reg& r, uint32_t v, uint32_t lan
 
 void writeStatusControl(AdapterModel& m, const Reg& r, uint32_t v, uint32_t lanes) {
     v &= lanes;
-    uint32_t old = m.stored(r), now = applyPairs(old, v) & kPairBits;
+    uint32_t old = m.stored(r), now = applyPairs(old, v, 0xF) & kPairBits;
     m.store(r, now);
     if (v & kStatusAck) m.s.irqSource &= ~kIrqLeStatusBurst;
     if ((now & kResetOn) && !(old & kResetOn)) {

@@ -86,7 +86,7 @@ void runTx(AdapterModel& m, unsigned slot) {
         u.largeSend = false;
         std::vector<uint8_t> bytes = std::move(u.gather);
         u.gather.clear();
-        finishPacket(m, slot, u, std::move(bytes), control, large);
+        finishPacket(m, u, std::move(bytes), control, large);
         if (!handOver(m, slot, u)) return;
     }
 }

@@ -183,7 +183,7 @@ bool takeTxSetting(LeUnit& u, const LeElement& e) {
     }
 }
 
-void finishPacket(AdapterModel& m, unsigned slot, LeUnit& u, std::vector<uint8_t>&& bytes, uint8_t control,
+void finishPacket(AdapterModel& m, LeUnit& u, std::vector<uint8_t>&& bytes, uint8_t control,
                   bool largeSend) {
     if (largeSend) {
         u.large = std::move(bytes);
@@ -193,7 +193,6 @@ void finishPacket(AdapterModel& m, unsigned slot, LeUnit& u, std::vector<uint8_t
         emitSegments(m, u);
         return;
     }
-    (void)slot;
     snoopMss(m, u, bytes);
     const bool summed = control & kCtrlCsum, grouped = summed && (control & kCtrlGroup);
     if (summed && !grouped) {

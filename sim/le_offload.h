@@ -52,7 +52,7 @@ namespace le {
 bool takeTxSetting(LeUnit& u, const LeElement& e);
 // The finished packet: checksum, tag, segments; frames ready to leave go to
 // u.ready (in order).
-void finishPacket(AdapterModel& m, unsigned slot, LeUnit& u, std::vector<uint8_t>&& bytes, uint8_t control,
+void finishPacket(AdapterModel& m, LeUnit& u, std::vector<uint8_t>&& bytes, uint8_t control,
                   bool largeSend);
 // The next segments of a large send the ports can take now.
 void emitSegments(AdapterModel& m, LeUnit& u);

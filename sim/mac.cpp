@@ -425,19 +425,10 @@ uint32_t readOverflow(M& m, const Reg& r) {
 
 // ---- GMAC control, PHY control and the time stamp timer -------------------------
 
-// Bit pairs: writing bit 2k alone selects one state, bit 2k + 1 alone the other.
-uint32_t applyPairs(uint32_t old, uint32_t v) {
-    for (unsigned k = 0; k < 8; k += 2) {
-        uint32_t w = (v >> k) & 3;
-        if (w == 1 || w == 2) old = (old & ~(3u << k)) | (w << k);
-    }
-    return old;
-}
-
 // GMAC control: 1/2 reset on/off, 4/8 pause off/on, 0x10/0x20 FIFO
 // loopback off/on. PHY control: 1/2 the PHY's reset on/off.
 void writePairByte(M& m, const Reg& r, uint32_t v, uint32_t lanes) {
-    if (lanes & 0xFF) m.store(r, applyPairs(m.stored(r), v & 0xFF));
+    if (lanes & 0xFF) m.store(r, applyPairs(m.stored(r), v & 0xFF, 0xFF));
 }
 
 void writeTimeStampCtrl(M& m, const Reg&, uint32_t v, uint32_t lanes) {

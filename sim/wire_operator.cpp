@@ -52,9 +52,6 @@ void operatorTends(AdapterModel& m, plat::CablingPrompt prompt) {
         watchLamps(m);
         return;
     case plat::CablingPrompt::RemoveCable:
-        step(m, prompt);
-        watchLamps(m);
-        return;
     case plat::CablingPrompt::PlugCable:
         step(m, prompt);
         watchLamps(m);

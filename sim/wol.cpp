@@ -77,11 +77,7 @@ bool controlWrite(AdapterModel& m, uint32_t offset, unsigned width, uint32_t val
     while (port < m.personality().ports && controlOffset(m, port) != offset) ++port;
     if (port == m.personality().ports) return false;
     uint16_t now = uint16_t(m.load(offset, 2));
-    uint16_t pairs = now & kPairs;
-    for (unsigned k = 0; k < 12; k += 2) {
-        const uint16_t w = (value >> k) & 3;
-        if (w == 1 || w == 2) pairs = uint16_t((pairs & ~(3u << k)) | (w << k));
-    }
+    const uint16_t pairs = uint16_t(applyPairs(now & kPairs, value, 0xFFF));
     uint16_t status = now & ~kPairs & ~kClearStatus;
     if (value & kClearStatus) {
         status = 0;

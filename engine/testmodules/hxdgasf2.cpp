@@ -44,7 +44,7 @@ struct Run {
     uint32_t compareFrom;  // the repeater answers with its own addresses
     int port = 0;
     uint32_t wol = 0;      // the port's WOL registers
-    uint32_t size = 0, patternLength = 0, sent = 0;
+    uint32_t size = 0, patternLength = 0;
 };
 
 int fail(const Run& r, int error) {

@@ -109,7 +109,7 @@ void collect(Run& r, int p) {
         uint8_t control = 0;
         uint16_t length = 0;
         while (HxDgLeGetStatus(ctx, &status, nullptr, &length, nullptr, nullptr, nullptr, &control, &flags) == 0)
-            if ((flags & HXDG_LE_ST_F_RX) && (control & 1) <= 1) ++r.port[control & 1].received;
+            if (flags & HXDG_LE_ST_F_RX) ++r.port[control & 1].received;
         return;
     }
     if (HxDgDescFromBrd(ctx, p, HXDG_Q_XA)) ++r.port[p].sent;

@@ -7,12 +7,12 @@
 #include "engine/frame/hxdgtests.h"
 #include "engine/hardware/hxgeregs.h"
 
-int HxDgSpecReport(HxDgAdapterContext* ctx, int error) {
+int HxDgSpclReport(HxDgAdapterContext* ctx, int error) {
     if (error && ctx->AdvancedPrint) HxDgPrint(ctx, "Encountered error number %d.\n", error);
     return error;
 }
 
-bool HxDgSpecSkipsListElements(HxDgAdapterContext* ctx) {
+bool HxDgSpclSkipsListElements(HxDgAdapterContext* ctx) {
     if (!ctx->IsT2) return false;
     HxDgPrint(ctx, "skipped (adapter has no descriptor rings)\n");
     HxDgProgress(ctx, 100);

@@ -15,7 +15,7 @@ int HxDgPmCapTest(HxDgAdapterContext* ctx);
 int HxDgSpecialTests(HxDgAdapterContext* ctx);
 
 // Prints "Encountered error number %d.\n" with AdvancedPrint; returns error.
-int HxDgSpecReport(HxDgAdapterContext* ctx, int error);
+int HxDgSpclReport(HxDgAdapterContext* ctx, int error);
 // The descriptor-ring tests (701-704) need descriptor rings: on a
 // list-element adapter they print why they skip and answer true.
-bool HxDgSpecSkipsListElements(HxDgAdapterContext* ctx);
+bool HxDgSpclSkipsListElements(HxDgAdapterContext* ctx);

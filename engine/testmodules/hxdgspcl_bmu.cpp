@@ -130,7 +130,7 @@ int checkCrcFrame(HxDgAdapterContext* ctx, const HxDgDesc* d, uint32_t k) {
 }  // namespace
 
 int HxDgBmuDev0Test(HxDgAdapterContext* ctx) {
-    if (HxDgSpecSkipsListElements(ctx)) return 0;
+    if (HxDgSpclSkipsListElements(ctx)) return 0;
     HxDgProgress(ctx, 30);
     HxDgPrint(ctx, "Test BMU DEV_0 mode ");
     setMarkers(ctx);
@@ -138,7 +138,7 @@ int HxDgBmuDev0Test(HxDgAdapterContext* ctx) {
         uint32_t frame = 0;
         const int r = dev0Port(ctx, port, &frame);
         if (r == 515) HxDgPrint(ctx, "Error occured on port %c, frame no. %d\n", char('A' + port), int(frame));
-        if (r) return HxDgSpecReport(ctx, r);
+        if (r) return HxDgSpclReport(ctx, r);
     }
     HxDgProgress(ctx, 100);
     HxDgPrint(ctx, " o.k.\n");
@@ -146,12 +146,12 @@ int HxDgBmuDev0Test(HxDgAdapterContext* ctx) {
 }
 
 int HxDgDisableCrcTest(HxDgAdapterContext* ctx) {
-    if (HxDgSpecSkipsListElements(ctx)) return 0;
+    if (HxDgSpclSkipsListElements(ctx)) return 0;
     HxDgPrint(ctx, "Disable CRC Test ... ");
     HxDgInitIo(ctx);
     const int ports = int(ctx->NumPorts);
     for (int p = 0; p < ports; ++p) HxDgDescInit(ctx, p, 20, 10, 10);
-    if (int r = HxDgStartBrd(ctx, HXDG_LOOP_MAC, ports == 1 ? 0 : -1, 0, 1, 0)) return HxDgSpecReport(ctx, r);
+    if (int r = HxDgStartBrd(ctx, HXDG_LOOP_MAC, ports == 1 ? 0 : -1, 0, 1, 0)) return HxDgSpclReport(ctx, r);
     HxDgProgress(ctx, 30);
     for (int p = 0; p < ports; ++p) {
         HxDgProgress(ctx, 30 / ports * p + 30);
@@ -177,7 +177,7 @@ int HxDgDisableCrcTest(HxDgAdapterContext* ctx) {
             const int error = d ? checkCrcFrame(ctx, d, k) : 537;
             if (error) {
                 HxDgPrint(ctx, "\nError occured on Port %c with frame no. %d\n", char('A' + p), int(k + 1));
-                return HxDgSpecReport(ctx, error);
+                return HxDgSpclReport(ctx, error);
             }
         }
     }

@@ -253,7 +253,7 @@ int operatorCase(HxDgAdapterContext* ctx, uint32_t n, uint16_t cmd) {
 }  // namespace
 
 int HxDgPciParityTest(HxDgAdapterContext* ctx) {
-    if (HxDgSpecSkipsListElements(ctx)) return 0;
+    if (HxDgSpclSkipsListElements(ctx)) return 0;
     HxDgPrint(ctx, "PCI bus parity ... ");
     const uint32_t n = HxDgParaGet("xxi_par_test_no");
     uint16_t cmd = 0;
@@ -265,7 +265,7 @@ int HxDgPciParityTest(HxDgAdapterContext* ctx) {
         HxDgPrint(ctx, "WARNING: no PCI parity support on this machine\n");
         return 0;
     }
-    if (n != 0) return HxDgSpecReport(ctx, operatorCase(ctx, n, cmd));
+    if (n != 0) return HxDgSpclReport(ctx, operatorCase(ctx, n, cmd));
     int result = 0;
     bool first = true;
     for (const Case& c : kCases) {
@@ -275,7 +275,6 @@ int HxDgPciParityTest(HxDgAdapterContext* ctx) {
         if (result) break;
     }
     HxDgInitIo(ctx);
-    HxDgProgress(ctx, result ? 100 : 40);
     HxDgProgress(ctx, 100);
     if (!result) {
         HxDgPrint(ctx, " o.k.\n");
@@ -287,5 +286,5 @@ int HxDgPciParityTest(HxDgAdapterContext* ctx) {
     HxDgPrintBitFields(kCommandFields, cmd);
     HxDgPrint(ctx, "\n HWE_ISRC : ");
     HxDgPrintBitFields(kHweFields, HxRd32(ctx, hxge::kHwErrSrc));
-    return HxDgSpecReport(ctx, result);
+    return HxDgSpclReport(ctx, result);
 }

@@ -195,5 +195,5 @@ int HxDgPmCapTest(HxDgAdapterContext* ctx) {
     if (!result && dataPart) result = powerData(ctx);
     HxDgProgress(ctx, 100);
     if (!result) HxDgPrint(ctx, " o.k.\n");
-    return HxDgSpecReport(ctx, result);
+    return HxDgSpclReport(ctx, result);
 }

@@ -156,7 +156,7 @@ int stampPort(PortRun& r) {
 }  // namespace
 
 int HxDgTimestampTest(HxDgAdapterContext* ctx) {
-    if (HxDgSpecSkipsListElements(ctx)) return 0;
+    if (HxDgSpclSkipsListElements(ctx)) return 0;
     HxDgPrint(ctx, "Test Timestamp ");
     if (ctx->Port[0].PhyType == 0 && ctx->PciRevId == 0x10) {
         HxDgPrint(ctx, " ... skipped\n");
@@ -167,7 +167,7 @@ int HxDgTimestampTest(HxDgAdapterContext* ctx) {
         PortRun r{ctx, p};
         if (int e = stampPort(r)) {
             HxDgPrint(ctx, "Error occured on port %c, frame no. %d\n", char('A' + p), int(r.count));
-            return HxDgSpecReport(ctx, e);
+            return HxDgSpclReport(ctx, e);
         }
     }
     HxDgPrint(ctx, " o.k.\n");
